@@ -1,0 +1,207 @@
+#include "probes/host/kernel_linux.h"
+
+#include "probes/host/kernel.h"
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+#include <utility>
+
+namespace about {
+namespace {
+
+void copy_field(char (&to)[kernel_field_size], const char* from) {
+    std::strncpy(to, from, kernel_field_size - 1);
+    to[kernel_field_size - 1] = '\0';
+}
+
+bool read_file(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    *text = std::move(all).str();
+    return true;
+}
+
+bool read_number(const std::string& path, long* value) {
+    std::ifstream in(path);
+    return static_cast<bool>(in >> *value);
+}
+
+// Parses a CPU list such as "0-3,8,10-11" into processor numbers.
+bool parse_cpu_list(std::string_view list, std::set<long>* cpus) {
+    std::istringstream in{std::string(list)};
+    std::string range;
+    while (std::getline(in, range, ',')) {
+        long first = 0, last = 0;
+        char dash = 0;
+        std::istringstream item(range);
+        if (!(item >> first)) {
+            return false;
+        }
+        last = first;
+        if (item >> dash && (dash != '-' || !(item >> last))) {
+            return false;
+        }
+        for (long cpu = first; cpu <= last; ++cpu) {
+            cpus->insert(cpu);
+        }
+    }
+    return !cpus->empty();
+}
+
+bool read_memory(struct sysinfo* info, long* page_size) {
+    *page_size = sysconf(_SC_PAGESIZE);
+    return *page_size > 0 && sysinfo(info) == 0;
+}
+
+std::uint64_t to_pages(unsigned long amount, unsigned int unit, long page_size) {
+    return static_cast<std::uint64_t>(amount) * (unit == 0 ? 1 : unit) /
+           static_cast<std::uint64_t>(page_size);
+}
+
+} // namespace
+
+namespace linux_backend {
+
+int cpu_model(const std::string& root, char* buffer, std::size_t* length) {
+    std::ifstream in(root + "/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("model name", 0) != 0) {
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        std::string_view value(line);
+        value.remove_prefix(colon + 1);
+        if (!value.empty() && value.front() == ' ') {
+            value.remove_prefix(1);
+        }
+        if (value.size() + 1 > *length) {
+            return -1;
+        }
+        std::memcpy(buffer, value.data(), value.size());
+        buffer[value.size()] = '\0';
+        return 0;
+    }
+    return -1;
+}
+
+int core_count(const std::string& root, std::int32_t* value) {
+    const std::string cpu_dir = root + "/sys/devices/system/cpu/";
+    std::string online;
+    std::set<long> cpus;
+    if (!read_file(cpu_dir + "online", &online) || !parse_cpu_list(online, &cpus)) {
+        return -1;
+    }
+    std::set<std::pair<long, long>> cores;
+    for (long cpu : cpus) {
+        const std::string topology = cpu_dir + "cpu" + std::to_string(cpu) + "/topology/";
+        long package = 0, core = 0;
+        if (!read_number(topology + "physical_package_id", &package) ||
+            !read_number(topology + "core_id", &core)) {
+            return -1;
+        }
+        cores.emplace(package, core);
+    }
+    *value = static_cast<std::int32_t>(cores.size());
+    return 0;
+}
+
+} // namespace linux_backend
+
+int kernel_uname(kernel_identity* record) {
+    struct utsname info {};
+    if (uname(&info) != 0) {
+        return -1;
+    }
+    copy_field(record->system_name, info.sysname);
+    copy_field(record->node_name, info.nodename);
+    copy_field(record->release, info.release);
+    copy_field(record->version, info.version);
+    copy_field(record->machine, info.machine);
+    return 0;
+}
+
+int kernel_cpu_model(char* buffer, std::size_t* length) {
+    return linux_backend::cpu_model("", buffer, length);
+}
+
+int kernel_processor_count(std::int32_t* value) {
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    if (count < 0) {
+        return -1;
+    }
+    *value = static_cast<std::int32_t>(count);
+    return 0;
+}
+
+int kernel_core_count(std::int32_t* value) { return linux_backend::core_count("", value); }
+
+int kernel_page_count(std::uint64_t* value) {
+    struct sysinfo info {};
+    long page_size = 0;
+    if (!read_memory(&info, &page_size)) {
+        return -1;
+    }
+    *value = to_pages(info.totalram, info.mem_unit, page_size);
+    return 0;
+}
+
+int kernel_free_page_count(std::uint64_t* value) {
+    struct sysinfo info {};
+    long page_size = 0;
+    if (!read_memory(&info, &page_size)) {
+        return -1;
+    }
+    *value = to_pages(info.freeram, info.mem_unit, page_size);
+    return 0;
+}
+
+long kernel_page_size() { return sysconf(_SC_PAGESIZE); }
+
+int kernel_swap_pages(std::uint32_t* used, std::uint32_t* total) {
+    struct sysinfo info {};
+    long page_size = 0;
+    if (!read_memory(&info, &page_size)) {
+        return -1;
+    }
+    const std::uint64_t all = to_pages(info.totalswap, info.mem_unit, page_size);
+    const std::uint64_t free = to_pages(info.freeswap, info.mem_unit, page_size);
+    *total = static_cast<std::uint32_t>(all);
+    *used = static_cast<std::uint32_t>(all - free);
+    return 0;
+}
+
+int kernel_executable_path(char* buffer, std::size_t* length) {
+    char path[PATH_MAX];
+    const ssize_t size = readlink("/proc/self/exe", path, sizeof path);
+    if (size < 0 || static_cast<std::size_t>(size) == sizeof path) {
+        return -1;
+    }
+    const auto needed = static_cast<std::size_t>(size) + 1;
+    if (buffer == nullptr) {
+        *length = needed;
+        return 0;
+    }
+    if (*length < needed) {
+        return -1;
+    }
+    std::memcpy(buffer, path, static_cast<std::size_t>(size));
+    buffer[size] = '\0';
+    return 0;
+}
+
+} // namespace about
