@@ -1,0 +1,23 @@
+// What quillbox was asked to do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace about::quillbox {
+
+enum class command_kind { show_message, help, version, usage_error };
+
+struct command {
+    command_kind kind = command_kind::usage_error;
+    std::string message; // for show_message: the text to show
+};
+
+// Reads the arguments after the program name. Accepted forms:
+//   --show-message TEXT     --help     --version
+command parse_command_line(const std::vector<std::string>& args);
+
+// The usage text, ending in a line feed.
+std::string usage_text();
+
+} // namespace about::quillbox

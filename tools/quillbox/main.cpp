@@ -1,0 +1,55 @@
+// quillbox: shows a message in a dialog window, or on the terminal when there
+// is no display, and keeps it current from the live-update pipe.
+#include "command_line.h"
+#include "dialog_window.h"
+#include "settings.h"
+#include "terminal.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifndef QUILLBOX_VERSION
+#define QUILLBOX_VERSION "0"
+#endif
+
+namespace {
+
+using namespace about::quillbox;
+
+bool display_announced() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const auto value = process_env(name); value && !value->empty())
+            return true;
+    }
+    return false;
+}
+
+int show_message(const std::string& text) {
+    const dialog_settings settings = read_settings(process_env);
+    // Without a display SDL might try the console's graphics, which a user at
+    // a text terminal does not want; the terminal form serves them.
+    if (display_announced() && run_dialog_window(settings, text) == window_outcome::closed)
+        return 0;
+    return run_terminal(settings, text);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const command cmd = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    switch (cmd.kind) {
+    case command_kind::show_message:
+        return show_message(cmd.message);
+    case command_kind::help:
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    case command_kind::version:
+        std::puts("quillbox " QUILLBOX_VERSION);
+        return 0;
+    case command_kind::usage_error:
+        break;
+    }
+    std::fputs(usage_text().c_str(), stderr);
+    return 2;
+}
