@@ -16,6 +16,7 @@
 #include <imgui.h>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #ifndef QUILLBOX_FONT_PATH
 #define QUILLBOX_FONT_PATH "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -45,8 +46,13 @@ struct dialog_state {
 // --- Setup, in the order the window comes to life ---------------------------
 
 bool start_video() {
-    if (SDL_Init(SDL_INIT_VIDEO) == 0)
-        return true;
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+        // When the display does not answer, SDL settles for its off-screen
+        // driver, whose window nobody would ever see.
+        const std::string_view driver = SDL_GetCurrentVideoDriver();
+        if (driver == "x11" || driver == "wayland")
+            return true;
+    }
     SDL_Quit();
     return false;
 }
@@ -63,13 +69,13 @@ constexpr gl_profile gl_profiles[] = {
     {2, 1, 0, "#version 120"},
 };
 
-bool create_window(gl_window& gw, const dialog_settings& settings) {
+bool create_window(gl_window& gw, const dialog_settings& settings, ImVec2 size) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    // Hidden until its height fits the text, so it never jumps on screen.
+    // Hidden until it knows its parent: window managers read that when it maps.
     gw.window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                                 SDL_WINDOWPOS_CENTERED, settings.width, 200,
+                                 SDL_WINDOWPOS_CENTERED, int(size.x), int(size.y),
                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!gw.window)
         return false;
@@ -109,7 +115,8 @@ void load_font(ImGuiIO& io, float size) {
     io.Fonts->AddFontDefault(&config);
 }
 
-bool start_imgui(const gl_window& gw, const dialog_settings& settings) {
+// The context, look and font come first: the window's size depends on them.
+void start_imgui(const dialog_settings& settings) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -118,17 +125,17 @@ bool start_imgui(const gl_window& gw, const dialog_settings& settings) {
     io.ConfigInputTextCursorBlink = false; // blinking would need a redraw twice a second
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     apply_theme(ImGui::GetStyle(), settings);
-    if (!ImGui_ImplSDL2_InitForOpenGL(gw.window, gw.context)) {
-        ImGui::DestroyContext();
-        return false;
-    }
-    if (!ImGui_ImplOpenGL3_Init(gw.glsl_version)) {
-        ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext();
-        return false;
-    }
     load_font(io, settings.font_size);
     io.Fonts->Build();
+}
+
+bool start_backends(const gl_window& gw) {
+    if (!ImGui_ImplSDL2_InitForOpenGL(gw.window, gw.context))
+        return false;
+    if (!ImGui_ImplOpenGL3_Init(gw.glsl_version)) {
+        ImGui_ImplSDL2_Shutdown();
+        return false;
+    }
     return true;
 }
 
@@ -167,7 +174,8 @@ std::string display_form(const std::string& text) {
 }
 
 // The window size that shows every line without scrolling, within the screen.
-ImVec2 fitted_size(const dialog_state& state, const dialog_settings& settings, SDL_Window* window) {
+ImVec2 fitted_size(const dialog_state& state, const dialog_settings& settings,
+                   SDL_Window* window = nullptr) {
     const ImGuiStyle& style = ImGui::GetStyle();
     ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
     const float line = font->FontSize;
@@ -186,7 +194,8 @@ ImVec2 fitted_size(const dialog_state& state, const dialog_settings& settings, S
         start = end + 1;
     }
     SDL_Rect usable{0, 0, 4096, 4096};
-    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
+    const int screen = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+    SDL_GetDisplayUsableBounds(screen, &usable);
     const float width = std::min<float>(settings.width, usable.w);
     const float text_room = width - 2 * style.WindowPadding.x - 2 * style.FramePadding.x;
     const float scrollbar = widest > text_room ? style.ScrollbarSize : 0;
@@ -331,12 +340,12 @@ void run_loop(dialog_state& state, const dialog_settings& settings, SDL_Window* 
 
 // --- Teardown -------------------------------------------------------------------
 
-void shut_down(gl_window& gw, bool imgui_started) {
-    if (imgui_started) {
+void shut_down(gl_window& gw, bool backends_started) {
+    if (backends_started) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext();
     }
+    ImGui::DestroyContext();
     if (gw.context)
         SDL_GL_DeleteContext(gw.context);
     if (gw.parent)
@@ -351,17 +360,13 @@ void shut_down(gl_window& gw, bool imgui_started) {
 window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
     if (!start_video())
         return window_outcome::unavailable;
-    gl_window gw;
-    if (!create_window(gw, settings)) {
-        shut_down(gw, false);
-        return window_outcome::unavailable;
-    }
-    if (!start_imgui(gw, settings)) {
-        shut_down(gw, false);
-        return window_outcome::unavailable;
-    }
+    start_imgui(settings);
     dialog_state state{text, display_form(text)};
-    fit_window(state, settings, gw.window);
+    gl_window gw;
+    if (!create_window(gw, settings, fitted_size(state, settings)) || !start_backends(gw)) {
+        shut_down(gw, false);
+        return window_outcome::unavailable;
+    }
     attach_to_parent(gw, settings);
     SDL_ShowWindow(gw.window);
     SDL_RaiseWindow(gw.window);

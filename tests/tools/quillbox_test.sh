@@ -1,0 +1,316 @@
+#!/usr/bin/env bash
+# quillbox_test.sh SCENARIO QUILLBOX ARTEFACT_DIR [CLOSE_WINDOW]
+# Drives the real quillbox: under the X display in $DISPLAY (window
+# scenarios), without one (fallback), or inside tmux (terminal).
+set -u
+scenario=$1 qb=$2 artefacts=$3 close_window=${4:-}
+mkdir -p "$artefacts"
+work=$(mktemp -d /tmp/quillbox-test.XXXXXX)
+cleanup() {
+    local live
+    live=$(jobs -p)
+    [[ -n $live ]] && kill $live 2>/dev/null
+    [[ -n ${tmux_socket:-} ]] && tmux -S "$tmux_socket" kill-server 2>/dev/null
+    rm -rf "$work" "${pipe:-/nonexistent}"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+report=$'OS DEVICE NAME: testbox\nOS KERNEL NAME: Linux\nCPU PROCESSOR: Test CPU @ 3.00GHz\nRANDOM-ACCESS MEMORY TOTAL: 16 GB\nRANDOM-ACCESS MEMORY USED: 1.50 GB\nRANDOM-ACCESS MEMORY FREE: 14.50 GB\nGPU RENDERER: llvmpipe\n'
+
+# start_dialog CAPTION TEXT [VAR=VALUE...]: runs quillbox in the background.
+start_dialog() {
+    local caption=$1 text=$2
+    shift 2
+    env IMGUI_DIALOG_CAPTION="$caption" "$@" "$qb" --show-message "$text" &
+    qb_pid=$!
+}
+
+# find_window CAPTION: the id of quillbox's visible window with that caption.
+find_window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --all --onlyvisible --pid "$qb_pid" --name "^$1\$" 2>/dev/null | head -1)
+        [[ -n $id ]] && { echo "$id"; return 0; }
+        kill -0 "$qb_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_exit PID: waits up to 10 s for the process; its status in $status.
+wait_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$1" 2>/dev/null; then
+        status=timeout
+    else
+        wait "$1"
+        status=$?
+    fi
+}
+
+# Share of bright (text-coloured) pixels in the message area of a screenshot.
+text_ink() {
+    local w h
+    read -r w h < <(identify -format '%w %h' "$1")
+    convert "$1" -crop "$((w - 40))x$((h - 80))+20+16" +repage -colorspace gray \
+        -threshold 60% -format '%[fx:mean]' info:
+}
+
+# Whether two screenshots are alike, or differ in at least one pixel; a
+# failing comparison counts as neither.
+same_image() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
+different_image() {
+    local n
+    n=$(compare -metric AE "$1" "$2" null: 2>&1)
+    [[ $n =~ ^[0-9.e+]+$ && $n != 0 ]]
+}
+
+# shoot ID FILE: a screenshot once something is drawn (a blank or black
+# window has a handful of colours, drawn text many) and the window has settled
+# (two shots alike).
+shoot() {
+    local last=$work/last.png
+    rm -f "$last"
+    for _ in $(seq 100); do
+        xdotool windowraise "$1"
+        if timeout 10 import -window "$1" "$2" 2>/dev/null && (($(identify -format '%k' "$2") > 16)); then
+            [[ -e $last ]] && same_image "$2" "$last" && return 0
+            cp "$2" "$last"
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# shoot_changed ID FILE OLD: waits until the window no longer looks like OLD.
+shoot_changed() {
+    for _ in $(seq 50); do
+        shoot "$1" "$2" || return 1
+        different_image "$2" "$3" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# send TEXT: one live update, made as the tool makes it (open, write, close).
+send() {
+    timeout 10 bash -c 'printf "%s\0" "$1" >"$2"' _ "$1" "$pipe" || fail "no reader took the update"
+}
+
+make_pipe() {
+    pipe=/tmp/IMGUI_DIALOG_PIPE_$$
+    rm -f "$pipe"
+    mkfifo -m 600 "$pipe" || fail "mkfifo $pipe"
+}
+
+case $scenario in
+window)
+    # The tool's default caption, the text drawn, Escape ends it with 0.
+    start_dialog "About this Computer" "$report"
+    id=$(find_window "About this Computer") || fail "no window with the caption"
+    [[ $(xdotool getwindowname "$id") == "About this Computer" ]] || fail "caption"
+    shoot "$id" "$artefacts/window.png" || fail "window stays blank"
+    ink=$(text_ink "$artefacts/window.png")
+    awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "no text in the message area ($ink)"
+    xdotool key --window "$id" Escape
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "Escape: status $status"
+    ;;
+keys)
+    # Enter and the window manager's close end it with 0 as well.
+    start_dialog "quillbox enter $$" "$report"
+    id=$(find_window "quillbox enter $$") || fail "no window"
+    xdotool key --window "$id" Return
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "Enter: status $status"
+
+    start_dialog "quillbox close $$" "$report"
+    id=$(find_window "quillbox close $$") || fail "no window"
+    "$close_window" "$id" || fail "could not ask the window to close"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "close: status $status"
+    ;;
+copy)
+    # "Copy" puts the whole message on the clipboard; OK then ends with 0.
+    start_dialog "quillbox copy $$" "$report"
+    id=$(find_window "quillbox copy $$") || fail "no window"
+    shoot "$id" "$work/before.png" || fail "window stays blank"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    # The buttons sit at the bottom right: OK last, Copy before it. Other
+    # tests' windows may cover ours, so raise it before each click.
+    click() { xdotool windowraise "$id" mousemove --window "$id" "$1" "$2" click 1; }
+    got=""
+    for _ in $(seq 30); do
+        click $((WIDTH - 154)) $((HEIGHT - 30))
+        sleep 0.2
+        got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x)
+        [[ ${got%x} == "$report" ]] && break
+    done
+    [[ ${got%x} == "$report" ]] || fail "clipboard holds: ${got%x}"
+    for _ in $(seq 30); do
+        click $((WIDTH - 59)) $((HEIGHT - 30))
+        sleep 0.2
+        kill -0 "$qb_pid" 2>/dev/null || break
+    done
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "OK: status $status"
+    ;;
+live)
+    # Each complete message replaces the text; a broken one keeps the last.
+    make_pipe
+    start_dialog "quillbox live $$" "$report" IMGUI_DIALOG_PID=$$
+    id=$(find_window "quillbox live $$") || fail "no window"
+    shoot "$id" "$artefacts/live-0.png" || fail "window stays blank"
+    send "${report/1.50 GB/2.75 GB}"
+    shoot_changed "$id" "$artefacts/live-1.png" "$artefacts/live-0.png" || fail "first update not shown"
+    send "${report/1.50 GB/9.99 GB}"$'EXTRA LINE: yes\n'
+    shoot_changed "$id" "$artefacts/live-2.png" "$artefacts/live-1.png" || fail "second update not shown"
+    timeout 10 bash -c 'printf "never ends" >"$1"' _ "$pipe"
+    sleep 1
+    shoot "$id" "$artefacts/live-3.png"
+    same_image "$artefacts/live-3.png" "$artefacts/live-2.png" ||
+        fail "an incomplete message changed the window"
+    rm -f "$pipe" # the pipe vanishes: the window stays and still closes cleanly
+    sleep 0.3
+    kill -0 "$qb_pid" || fail "quillbox died when the pipe vanished"
+    xdotool key --window "$id" Escape
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "Escape: status $status"
+    ;;
+parent)
+    # Kept above a parent window; a parent id that names no window is ignored.
+    start_dialog "quillbox parent $$" "parent"
+    parent_pid=$qb_pid
+    parent=$(find_window "quillbox parent $$") || fail "no parent window"
+    start_dialog "quillbox child $$" "$report" IMGUI_DIALOG_PARENT="$parent"
+    child=$(find_window "quillbox child $$") || fail "no child window"
+    xprop -id "$child" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$parent")" ||
+        fail "not transient for its parent: $(xprop -id "$child" WM_TRANSIENT_FOR)"
+    xdotool key --window "$child" Escape
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "child: status $status"
+    xwininfo -id "$parent" >/dev/null 2>&1 || fail "closing the child destroyed the parent"
+    qb_pid=$parent_pid
+    xdotool key --window "$parent" Escape
+    wait_exit "$parent_pid"; [[ $status == 0 ]] || fail "parent status"
+
+    for bogus in 0x1ffffff0 12abc -7; do
+        start_dialog "quillbox orphan $$" "$report" IMGUI_DIALOG_PARENT="$bogus"
+        id=$(find_window "quillbox orphan $$") || fail "no window with parent $bogus"
+        xdotool key --window "$id" Escape
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "parent $bogus: status $status"
+    done
+    ;;
+settings)
+    # Odd values never stop the window from coming up.
+    start_dialog "quillbox odd $$" "$report" IMGUI_DIALOG_THEME=banana IMGUI_DIALOG_WIDTH=-3 \
+        IMGUI_FONT_SIZE=1e300 IMGUI_TEXT_COLOR_0=nan IMGUI_AREA_COLOR_1= IMGUI_DIALOG_PID=x/../y
+    id=$(find_window "quillbox odd $$") || fail "no window"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    ((WIDTH == 800)) || fail "width $WIDTH instead of the default"
+    xdotool key --window "$id" Escape
+    wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status"
+    for theme in 0 1 3; do
+        start_dialog "quillbox theme $theme $$" "$report" IMGUI_DIALOG_THEME=$theme
+        id=$(find_window "quillbox theme $theme $$") || fail "no window for theme $theme"
+        shoot "$id" "$artefacts/theme-$theme.png" || fail "theme $theme: window stays blank"
+        xdotool key --window "$id" Escape
+        wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "theme $theme status"
+    done
+    ;;
+fallback)
+    # No display, or one that does not answer: the text on standard output.
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$qb" --show-message "$report"; echo "status=$?")
+    [[ $out == "${report}status=0" ]] || fail "without DISPLAY: $out"
+    out=$(DISPLAY=:4999 "$qb" --show-message "$report" 2>/dev/null; echo "status=$?")
+    [[ $out == "${report}status=0" ]] || fail "with a dead display: $out"
+    out=$(env -u DISPLAY "$qb" --show-message ""; echo "status=$?")
+    [[ $out == "status=0" ]] || fail "empty message: $out"
+    ;;
+arguments)
+    "$qb" --help >"$work/out" 2>"$work/err" || fail "--help status $?"
+    grep -q -- "--show-message" "$work/out" || fail "--help text"
+    "$qb" --version >"$work/out" || fail "--version status"
+    grep -qE '^quillbox [0-9]' "$work/out" || fail "--version text: $(cat "$work/out")"
+    for args in "" "--show-message" "--show-message a b" "--bogus" "--help extra"; do
+        # shellcheck disable=SC2086 # split on purpose
+        env -u DISPLAY "$qb" $args >"$work/out" 2>"$work/err"
+        status=$?
+        [[ $status == 2 ]] || fail "'$args': status $status"
+        [[ ! -s $work/out ]] || fail "'$args' wrote to stdout"
+        grep -q "Usage" "$work/err" || fail "'$args': no usage on stderr"
+    done
+    ;;
+terminal)
+    # In a terminal without a display: the report, kept live in place; q ends
+    # it and the terminal is as it was; Ctrl-C restores it too.
+    make_pipe
+    printf '%s' "$report" >"$work/msg"
+    cat >"$work/run" <<SCRIPT
+unset DISPLAY WAYLAND_DISPLAY
+export IMGUI_DIALOG_PID=$$
+stty -a >"$work/stty-before"
+trap : INT # outlive a Ctrl-C meant for quillbox, to record how it ended
+"$qb" --show-message "\$(cat "$work/msg")"
+status=\$?
+stty -a >"$work/stty-after"
+echo "status=\$status" >"$work/status"
+SCRIPT
+    tmux_socket=$work/tmux
+    tmux -S "$tmux_socket" -f /dev/null new-session -d -x 100 -y 40 bash --norc --noprofile ||
+        fail "tmux"
+    pane() { tmux -S "$tmux_socket" capture-pane -p; }
+    wait_pane() { # wait_pane REGEX
+        for _ in $(seq 100); do
+            pane | grep -qE "$1" && return 0
+            sleep 0.1
+        done
+        return 1
+    }
+    run_in_tmux() {
+        rm -f "$work/status"
+        tmux -S "$tmux_socket" send-keys "bash $work/run" Enter
+    }
+    wait_status() {
+        for _ in $(seq 100); do
+            [[ -s $work/status ]] && { cat "$work/status"; return; }
+            sleep 0.1
+        done
+        echo timeout
+    }
+
+    run_in_tmux
+    wait_pane "RANDOM-ACCESS MEMORY USED: 1.50 GB" || fail "report not shown: $(pane)"
+    send "${report/1.50 GB/2.75 GB}"
+    wait_pane "RANDOM-ACCESS MEMORY USED: 2.75 GB" || fail "live update not shown: $(pane)"
+    send "${report/1.50 GB/3.25 GB}"
+    wait_pane "RANDOM-ACCESS MEMORY USED: 3.25 GB" || fail "second update not shown: $(pane)"
+    pane >"$artefacts/terminal.txt"
+    (($(pane | grep -c "RANDOM-ACCESS MEMORY USED") == 1)) || fail "not redrawn in place: $(pane)"
+    (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "not redrawn in place: $(pane)"
+    tmux -S "$tmux_socket" send-keys q
+    [[ $(wait_status) == status=0 ]] || fail "q: $(cat "$work/status" 2>/dev/null)"
+    diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after q"
+    [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
+
+    run_in_tmux
+    wait_pane "RANDOM-ACCESS MEMORY USED: 1.50 GB" || fail "report not shown again"
+    tmux -S "$tmux_socket" send-keys C-c
+    [[ $(wait_status) == status=130 ]] || fail "Ctrl-C: $(cat "$work/status" 2>/dev/null)"
+    diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after Ctrl-C"
+    [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
+    ;;
+*)
+    fail "unknown scenario $scenario"
+    ;;
+esac
+echo "ok: $scenario"
