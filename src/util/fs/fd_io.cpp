@@ -182,7 +182,9 @@ std::string fd_read_line(int fd) {
         const bool crlf = line.size() >= 2 && line[line.size() - 2] == '\r';
         const int ending = crlf ? 2 : 1;
         fd_seek(fd, -ending);
-        line.resize(line.size() - ending);
+        for (int i = 0; i < ending; ++i) {
+            line.pop_back();
+        }
     }
     return line;
 }

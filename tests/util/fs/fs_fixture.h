@@ -102,6 +102,31 @@ class FsTree : public ::testing::Test {
         make_hardlink("hard_a", "hard_b");
     }
 
+    // Every entry below the root (links not followed) with its kind, and the
+    // content of files and links: equal snapshots mean nothing changed.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> entries;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            const auto& path = it->path();
+            const std::string relative = path.string().substr(root_.size() + 1);
+            const auto status = std::filesystem::symlink_status(path);
+            std::string description;
+            if (std::filesystem::is_symlink(status)) {
+                description = "link:" + std::filesystem::read_symlink(path).string();
+            } else if (std::filesystem::is_directory(status)) {
+                description = "dir";
+            } else if (std::filesystem::is_regular_file(status)) {
+                description = "file:" + read_file(relative);
+            } else {
+                description = "other";
+            }
+            entries[relative] = description;
+        }
+        return entries;
+    }
+
     void go_to(const std::string& relative) const {
         ASSERT_EQ(::chdir(at(relative).c_str()), 0) << relative;
     }
