@@ -17,12 +17,10 @@
 namespace about {
 namespace {
 
-// FreeBSD's record has the same five 256-byte fields as ours, so a field is
-// never cut short in the copy.
-static_assert(sizeof(utsname::sysname) == kernel_field_size);
-
-void copy_field(char (&to)[kernel_field_size], const char* from) {
-    std::strncpy(to, from, kernel_field_size - 1);
+// FreeBSD's record has the same five 256-byte fields as ours (the parameter
+// type holds the backend to that), so a field is copied whole.
+void copy_field(char (&to)[kernel_field_size], const char (&from)[kernel_field_size]) {
+    std::memcpy(to, from, kernel_field_size);
     to[kernel_field_size - 1] = '\0';
 }
 
