@@ -124,16 +124,17 @@ TEST_F(ListingTest, PatternRules) {
 
 TEST_F(ListingTest, EntryKindsAndMissingTargets) {
     build_tree();
-    make_dir("elsewhere");
-    go_to("elsewhere");
+    ASSERT_EQ(::chdir("/"), 0);
     // The dangling link is left out (it is not the working directory); the
     // FIFO counts as a file; a link to a directory is a directory under its
     // own name.
     EXPECT_EQ(relative(list_directory(root_, "", true)),
-              (list{"elsewhere/", "fifo", "file.txt", "hard_a", "hard_b", "link_dir/", "link_file",
-                    "sub/"}));
+              (list{"fifo", "file.txt", "hard_a", "hard_b", "link_dir/", "link_file", "sub/"}));
+    EXPECT_EQ(relative(list_directory_recursive(root_, "*.txt", true)),
+              (list{"file.txt", "link_dir/", "sub/", "sub/inner.txt", "sub/up/"}));
     // A relative directory is taken from the working directory, as written.
-    EXPECT_EQ(relative(list_directory("..", "*.txt", false)), list{"elsewhere/../file.txt"});
+    go_to("sub");
+    EXPECT_EQ(relative(list_directory("..", "*.txt", false)), list{"sub/../file.txt"});
 
     write_file("plain", "x");
     for (const std::string& path : {at("plain"), at("missing"), at("dangling"), at("fifo")}) {
