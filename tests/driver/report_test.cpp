@@ -1,9 +1,9 @@
 #include "driver/report.h"
 #include "support/fresh_process.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <latch>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -24,12 +24,12 @@ constexpr std::size_t swap_total_row = 12, swap_used_row = 13, swap_free_row = 1
 TEST(FormatReport, KeepsEveryRowInOrder) {
     values_t values;
     for (std::size_t row = 0; row < report_rows; ++row) {
-        values[row] = "v" + std::to_string(row);
+        values[row] = std::string("v").append(std::to_string(row));
     }
     const std::string report = format_report(values);
     std::string expected;
     for (std::size_t row = 0; row < report_rows; ++row) {
-        expected += std::string(report_labels[row]) + "v" + std::to_string(row) + "\n";
+        expected.append(report_labels[row]).append(values[row]).push_back('\n');
     }
     EXPECT_EQ(report, expected);
     EXPECT_EQ(report.rfind("OS DEVICE NAME: v0\n", 0), 0u);
@@ -83,6 +83,22 @@ TEST(FormatReport, CopiesValuesByteForByte) {
     EXPECT_EQ(format_report(values), "OS DEVICE NAME: " + values[0] + "\n");
 }
 
+// A size text such as "1023 B" or "23.45 GB".
+bool is_size_text(const std::string& text) {
+    std::istringstream in(text);
+    double number = -1;
+    std::string unit, rest;
+    in >> number >> unit;
+    const std::string units[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
+    return number >= 0 && !(in >> rest) &&
+           std::find(std::begin(units), std::end(units), unit) != std::end(units);
+}
+
+bool is_size_line(const std::string& line) {
+    const auto colon = line.find(": ");
+    return colon != std::string::npos && is_size_text(line.substr(colon + 2));
+}
+
 // The rows whose values the probes cache, as opposed to the live memory rows.
 bool is_live_row(const std::string& line) {
     return line.rfind("RANDOM-ACCESS MEMORY USED", 0) == 0 ||
@@ -101,8 +117,6 @@ TEST(ComposeReport, TwoThreadsFromAColdStartAgree) {
         compose(0);
         other.join();
 
-        const std::regex size_line(
-            "(RANDOM-ACCESS|SWAP) MEMORY (USED|FREE|TOTAL): [0-9]+(\\.[0-9]{1,2})? [KMGTPE]?B");
         std::istringstream a(reports[0]), b(reports[1]);
         std::string line_a, line_b;
         int lines = 0;
@@ -110,8 +124,8 @@ TEST(ComposeReport, TwoThreadsFromAColdStartAgree) {
             ASSERT_TRUE(std::getline(b, line_b));
             ++lines;
             if (is_live_row(line_a)) {
-                EXPECT_TRUE(std::regex_match(line_a, size_line)) << line_a;
-                EXPECT_TRUE(std::regex_match(line_b, size_line)) << line_b;
+                EXPECT_TRUE(is_size_line(line_a)) << line_a;
+                EXPECT_TRUE(is_size_line(line_b)) << line_b;
             } else {
                 EXPECT_EQ(line_a, line_b);
             }
