@@ -12,7 +12,16 @@ runs=${2:-20}
 [[ -x $tool ]] || { echo "no tool at $tool (cmake --preset bench && cmake --build --preset bench)" >&2; exit 1; }
 
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# On any exit, let a stand-in still waiting end, so its tool ends too.
+tool_pid=
+end_serving() {
+    if [[ -n $tool_pid ]] && kill -0 "$tool_pid" 2>/dev/null; then
+        timeout 2 sh -c ': >"$1"' sh "$dir/quit" || true
+        wait "$tool_pid" || true
+    fi
+    rm -rf "$dir"
+}
+trap end_serving EXIT
 mkfifo "$dir/quit"
 cat >"$dir/quillbox" <<'FAKE'
 #!/bin/bash
@@ -65,5 +74,4 @@ for _ in $(seq "$runs"); do
     exec 3<&-
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 done | summary | sed "s/^/reader open to message readable: /"
-: >"$dir/quit"
-wait "$tool_pid"
+end_serving

@@ -3,6 +3,7 @@
 #include "tool_run.h"
 
 #include <grp.h>
+#include <iostream>
 #include <pwd.h>
 
 namespace about::test {
@@ -71,6 +72,7 @@ struct planted {
 int kept_fd = -1; // the planted file or foreign FIFO, still open for the check
 
 TEST(Pipe, WhatIsNotOurOwnFifoIsNeverWritten) {
+    // Another user's FIFO needs root to plant; CI runs as root.
     const passwd* nobody = getpwnam("nobody");
     const planted cases[] = {
         {"a link to a file",
@@ -129,14 +131,18 @@ TEST(Pipe, WhatIsNotOurOwnFifoIsNeverWritten) {
             planted_it = c.plant(path, scratch.path());
         };
         tool_process tool(options);
-        if (!planted_it) {
-            ADD_FAILURE() << "could not plant it (needs root for another user's FIFO)";
+        if (!planted_it && geteuid() == 0) {
+            ADD_FAILURE() << "could not plant it";
         }
         ASSERT_TRUE(tool.wait());
         EXPECT_TRUE(tool.exited_with_zero());
         EXPECT_EQ(tool.out(), "");
         EXPECT_EQ(tool.err(), "");
-        c.check(scratch.path());
+        if (planted_it) {
+            c.check(scratch.path());
+        } else {
+            std::cout << "not checked without root: " << c.name << "\n";
+        }
         if (kept_fd >= 0) {
             close(kept_fd);
             kept_fd = -1;
