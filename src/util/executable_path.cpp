@@ -37,8 +37,12 @@ std::string executable_path() {
     return resolved;
 }
 
-std::string executable_directory() { return split_last_slash(executable_path()).first; }
+std::string executable_directory() {
+    return split_last_slash(executable_path()).first;
+}
 
-std::string executable_name() { return split_last_slash(executable_path()).second; }
+std::string executable_name() {
+    return split_last_slash(executable_path()).second;
+}
 
 } // namespace about

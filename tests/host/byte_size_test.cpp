@@ -1,8 +1,7 @@
 #include "probes/host/byte_size.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace about {

@@ -3,9 +3,8 @@
 // printed by GoogleTest there and fail the test here.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -78,11 +78,17 @@ std::string count_text(count_probe_cache& cache, Query query) {
 
 } // namespace
 
-std::string cpu_processor() { return cached_text(processor_cache, fetch_processor); }
+std::string cpu_processor() {
+    return cached_text(processor_cache, fetch_processor);
+}
 
-std::string cpu_vendor() { return cached_text(vendor_cache, fetch_vendor); }
+std::string cpu_vendor() {
+    return cached_text(vendor_cache, fetch_vendor);
+}
 
-std::string cpu_core_count() { return count_text(core_count_cache, kernel_core_count); }
+std::string cpu_core_count() {
+    return count_text(core_count_cache, kernel_core_count);
+}
 
 std::string cpu_processor_count() {
     return count_text(processor_count_cache, kernel_processor_count);

@@ -148,7 +148,9 @@ int kernel_processor_count(std::int32_t* value) {
     return 0;
 }
 
-int kernel_core_count(std::int32_t* value) { return linux_backend::core_count("", value); }
+int kernel_core_count(std::int32_t* value) {
+    return linux_backend::core_count("", value);
+}
 
 int kernel_page_count(std::uint64_t* value) {
     struct sysinfo info {};
@@ -170,7 +172,9 @@ int kernel_free_page_count(std::uint64_t* value) {
     return 0;
 }
 
-long kernel_page_size() { return sysconf(_SC_PAGESIZE); }
+long kernel_page_size() {
+    return sysconf(_SC_PAGESIZE);
+}
 
 int kernel_swap_pages(std::uint32_t* used, std::uint32_t* total) {
     struct sysinfo info {};

@@ -76,8 +76,14 @@ std::string ram_used(bool formatted) {
                            formatted);
 }
 
-std::string swap_total(bool formatted) { return swap_value(swap_part::total, formatted); }
-std::string swap_used(bool formatted) { return swap_value(swap_part::used, formatted); }
-std::string swap_free(bool formatted) { return swap_value(swap_part::free, formatted); }
+std::string swap_total(bool formatted) {
+    return swap_value(swap_part::total, formatted);
+}
+std::string swap_used(bool formatted) {
+    return swap_value(swap_part::used, formatted);
+}
+std::string swap_free(bool formatted) {
+    return swap_value(swap_part::free, formatted);
+}
 
 } // namespace about

@@ -12,10 +12,10 @@
 namespace about {
 namespace {
 
-text_probe_cache device_name_cache, product_name_cache, kernel_name_cache,
-    kernel_release_cache, kernel_version_cache, architecture_cache, virtual_machine_cache;
+text_probe_cache device_name_cache, product_name_cache, kernel_name_cache, kernel_release_cache,
+    kernel_version_cache, architecture_cache, virtual_machine_cache;
 
-std::string uname_field(char(kernel_identity::*field)[kernel_field_size]) {
+std::string uname_field(char (kernel_identity::*field)[kernel_field_size]) {
     kernel_identity record{};
     if (kernel_uname(&record) != 0) {
         return {};
@@ -25,7 +25,9 @@ std::string uname_field(char(kernel_identity::*field)[kernel_field_size]) {
 }
 
 // A vertical tab or form feed is kept.
-bool is_trailing_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_trailing_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string run_uname_m() {
     FILE* pipe = nullptr;
@@ -55,7 +57,7 @@ std::string run_uname_m() {
 
 constexpr std::array<const char*, 13> hypervisor_signatures = {
     "VBoxVBoxVBox", "bhyve bhyve ", "KVMKVMKVM\0\0\0", "TCGTCGTCGTCG", "Microsoft Hv",
-    "MicrosoftXTA", " lrpepyh  vr", "VMwareVMware", "XenVMMXenVMM", "ACRNACRNACRN",
+    "MicrosoftXTA", " lrpepyh  vr", "VMwareVMware",    "XenVMMXenVMM", "ACRNACRNACRN",
     " QNXQVMBSQG ", "GenuineIntel", "VirtualApple",
 };
 
@@ -108,7 +110,9 @@ std::string os_product_name() {
                        [] { return os_kernel_name() + " " + os_kernel_release(); });
 }
 
-std::string os_architecture() { return cached_text(architecture_cache, run_uname_m); }
+std::string os_architecture() {
+    return cached_text(architecture_cache, run_uname_m);
+}
 
 std::string os_is_virtual_machine() {
     return cached_text(virtual_machine_cache, detect_virtual_machine);

@@ -1,0 +1,98 @@
+// The Linux backend's /proc and /sys readers on small fixture trees.
+#include "probes/host/kernel_linux.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace about {
+namespace {
+
+void write_file(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+struct cpu {
+    int number, package, core;
+};
+
+// A sysfs tree with the given online list and topology.
+void make_topology(const std::string& root, const std::string& online,
+                   const std::vector<cpu>& cpus) {
+    const std::string dir = root + "/sys/devices/system/cpu/";
+    write_file(dir + "online", online + "\n");
+    for (const auto& c : cpus) {
+        const std::string topology = dir + "cpu" + std::to_string(c.number) + "/topology/";
+        write_file(topology + "physical_package_id", std::to_string(c.package) + "\n");
+        write_file(topology + "core_id", std::to_string(c.core) + "\n");
+    }
+}
+
+TEST(LinuxCoreCount, CountsDistinctPackageCorePairsOfOnlineProcessors) {
+    const test::temp_dir root;
+    // Two sockets of two cores with two threads each; core numbers repeat per
+    // socket, as they do on real machines.
+    make_topology(
+        root.path(), "0-7",
+        {{0, 0, 0}, {1, 0, 1}, {2, 1, 0}, {3, 1, 1}, {4, 0, 0}, {5, 0, 1}, {6, 1, 0}, {7, 1, 1}});
+    std::int32_t cores = -1;
+    ASSERT_EQ(linux_backend::core_count(root.path(), &cores), 0);
+    EXPECT_EQ(cores, 4);
+}
+
+TEST(LinuxCoreCount, OnlyOnlineProcessorsCount) {
+    const test::temp_dir root;
+    // cpu1 is offline: its topology is still there but not listed.
+    make_topology(root.path(), "0,2-3", {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 2}});
+    std::int32_t cores = -1;
+    ASSERT_EQ(linux_backend::core_count(root.path(), &cores), 0);
+    EXPECT_EQ(cores, 2);
+}
+
+TEST(LinuxCoreCount, MissingOrBrokenFilesFail) {
+    const test::temp_dir root;
+    std::int32_t cores = 7;
+    EXPECT_EQ(linux_backend::core_count(root.path(), &cores), -1);
+    make_topology(root.path(), "garbage", {});
+    EXPECT_EQ(linux_backend::core_count(root.path(), &cores), -1);
+    make_topology(root.path(), "0-1", {{0, 0, 0}}); // cpu1 has no topology
+    EXPECT_EQ(linux_backend::core_count(root.path(), &cores), -1);
+    EXPECT_EQ(cores, 7);
+}
+
+constexpr const char* two_processors = "processor\t: 0\n"
+                                       "vendor_id\t: GenuineIntel\n"
+                                       "model name\t: Intel(R) Xeon(R) CPU @ 2.20GHz\n"
+                                       "\n"
+                                       "processor\t: 1\n"
+                                       "model name\t: Something Else\n";
+
+TEST(LinuxCpuModel, TakesTheFirstProcessorsModelName) {
+    const test::temp_dir root;
+    write_file(root.path() + "/proc/cpuinfo", two_processors);
+    char model[1024];
+    std::size_t length = sizeof model;
+    ASSERT_EQ(linux_backend::cpu_model(root.path(), model, &length), 0);
+    EXPECT_STREQ(model, "Intel(R) Xeon(R) CPU @ 2.20GHz");
+}
+
+TEST(LinuxCpuModel, FailsWithoutModelNameOrRoom) {
+    const test::temp_dir root;
+    char model[1024];
+    std::size_t length = sizeof model;
+    EXPECT_EQ(linux_backend::cpu_model(root.path(), model, &length), -1); // no file
+    // Some architectures list no "model name" at all.
+    write_file(root.path() + "/proc/cpuinfo",
+               "processor\t: 0\nBogoMIPS\t: 48.00\nCPU implementer\t: 0x41\n");
+    EXPECT_EQ(linux_backend::cpu_model(root.path(), model, &length), -1);
+    write_file(root.path() + "/proc/cpuinfo", two_processors);
+    std::size_t small = 10;
+    EXPECT_EQ(linux_backend::cpu_model(root.path(), model, &small), -1);
+}
+
+} // namespace
+} // namespace about
