@@ -17,6 +17,9 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    if [[ -n ${DISPLAY:-} ]] && ! xdpyinfo >/dev/null 2>&1; then
+        echo "(the display $DISPLAY does not answer)" >&2
+    fi
     exit 1
 }
 
@@ -26,7 +29,7 @@ report=$'OS DEVICE NAME: testbox\nOS KERNEL NAME: Linux\nCPU PROCESSOR: Test CPU
 start_dialog() {
     local caption=$1 text=$2
     shift 2
-    env IMGUI_DIALOG_CAPTION="$caption" "$@" "$qb" --show-message "$text" &
+    env IMGUI_DIALOG_CAPTION="$caption" "$@" "$qb" --show-message "$text" >"$work/qb.out" &
     qb_pid=$!
 }
 
@@ -36,10 +39,31 @@ find_window() {
     for _ in $(seq 100); do
         id=$(xdotool search --all --onlyvisible --pid "$qb_pid" --name "^$1\$" 2>/dev/null | head -1)
         [[ -n $id ]] && { echo "$id"; return 0; }
-        kill -0 "$qb_pid" 2>/dev/null || return 1
+        if ! kill -0 "$qb_pid" 2>/dev/null; then
+            # Printing the text instead means it found no usable display.
+            echo "quillbox ended before showing '$1'; its output began:" \
+                "$(head -c 80 "$work/qb.out")" >&2
+            return 1
+        fi
         sleep 0.1
     done
     return 1
+}
+
+# press CAPTION KEY: gives quillbox's window the focus and sends it KEY, again
+# until quillbox ends: under load a key sent in its first moments can go
+# unseen. The window is looked up afresh each time.
+press() {
+    local id
+    for _ in $(seq 20); do
+        kill -0 "$qb_pid" 2>/dev/null || return 0
+        id=$(find_window "$1") || return 0
+        xdotool windowfocus "$id" key --window "$id" "$2" 2>/dev/null
+        for _ in $(seq 5); do
+            kill -0 "$qb_pid" 2>/dev/null || return 0
+            sleep 0.1
+        done
+    done
 }
 
 # wait_exit PID: waits up to 10 s for the process; its status in $status.
@@ -120,7 +144,7 @@ window)
     shoot "$id" "$artefacts/window.png" || fail "window stays blank"
     ink=$(text_ink "$artefacts/window.png")
     awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "no text in the message area ($ink)"
-    xdotool key --window "$id" Escape
+    press "About this Computer" Escape
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "Escape: status $status"
     ;;
@@ -128,7 +152,7 @@ keys)
     # Enter and the window manager's close end it with 0 as well.
     start_dialog "quillbox enter $$" "$report"
     id=$(find_window "quillbox enter $$") || fail "no window"
-    xdotool key --window "$id" Return
+    press "quillbox enter $$" Return
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "Enter: status $status"
 
@@ -181,7 +205,7 @@ live)
     rm -f "$pipe" # the pipe vanishes: the window stays and still closes cleanly
     sleep 0.3
     kill -0 "$qb_pid" || fail "quillbox died when the pipe vanished"
-    xdotool key --window "$id" Escape
+    press "quillbox live $$" Escape
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "Escape: status $status"
     ;;
@@ -194,18 +218,18 @@ parent)
     child=$(find_window "quillbox child $$") || fail "no child window"
     xprop -id "$child" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$parent")" ||
         fail "not transient for its parent: $(xprop -id "$child" WM_TRANSIENT_FOR)"
-    xdotool key --window "$child" Escape
+    press "quillbox child $$" Escape
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "child: status $status"
     xwininfo -id "$parent" >/dev/null 2>&1 || fail "closing the child destroyed the parent"
     qb_pid=$parent_pid
-    xdotool key --window "$parent" Escape
+    press "quillbox parent $$" Escape
     wait_exit "$parent_pid"; [[ $status == 0 ]] || fail "parent status"
 
     for bogus in 0x1ffffff0 12abc -7; do
         start_dialog "quillbox orphan $$" "$report" IMGUI_DIALOG_PARENT="$bogus"
         id=$(find_window "quillbox orphan $$") || fail "no window with parent $bogus"
-        xdotool key --window "$id" Escape
+        press "quillbox orphan $$" Escape
         wait_exit "$qb_pid"
         [[ $status == 0 ]] || fail "parent $bogus: status $status"
     done
@@ -217,13 +241,13 @@ settings)
     id=$(find_window "quillbox odd $$") || fail "no window"
     eval "$(xdotool getwindowgeometry --shell "$id")"
     ((WIDTH == 800)) || fail "width $WIDTH instead of the default"
-    xdotool key --window "$id" Escape
+    press "quillbox odd $$" Escape
     wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status"
     for theme in 0 1 3; do
         start_dialog "quillbox theme $theme $$" "$report" IMGUI_DIALOG_THEME=$theme
         id=$(find_window "quillbox theme $theme $$") || fail "no window for theme $theme"
         shoot "$id" "$artefacts/theme-$theme.png" || fail "theme $theme: window stays blank"
-        xdotool key --window "$id" Escape
+        press "quillbox theme $theme $$" Escape
         wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "theme $theme status"
     done
     ;;

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <imgui.h>
 #include <memory>
 #include <optional>
@@ -26,8 +27,10 @@ namespace about::quillbox {
 namespace {
 
 constexpr Uint32 pipe_interval_ms = 100;
-// ImGui settles hover and press states one frame after the input.
-constexpr int frames_per_change = 2;
+// ImGui settles hover and press states one frame after the input; a new text
+// needs one frame only, which matters with a software renderer.
+constexpr int frames_per_event = 2;
+constexpr int frames_per_text = 1;
 
 struct gl_window {
     SDL_Window* window = nullptr;
@@ -40,12 +43,17 @@ struct dialog_state {
     std::string text;    // the whole message, as copied
     std::string display; // the message as shown (without its final line feed)
     bool done = false;
-    int frames_due = frames_per_change;
+    int frames_due = frames_per_event;
 };
 
 // --- Setup, in the order the window comes to life ---------------------------
 
 bool start_video() {
+    // Mesa's software renderer starts one rasteriser thread per core; for a
+    // few hundred triangles now and then, waking them costs more than they
+    // save (half the dialog's CPU while live values arrive). A value the user
+    // set is kept; other drivers ignore the variable.
+    ::setenv("LP_NUM_THREADS", "1", 0);
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         // When the display does not answer, SDL settles for its off-screen
         // driver, whose window nobody would ever see.
@@ -242,15 +250,19 @@ void handle_event(const SDL_Event& event, dialog_state& state, SDL_Window* windo
     }
 }
 
-// Waits until an event arrives or the pipe is due, and handles what came.
-void wait_for_change(dialog_state& state, SDL_Window* window, Uint32 next_pipe_poll) {
+// Waits until an event arrives or, when there is a pipe, until it is due, and
+// handles what came.
+void wait_for_change(dialog_state& state, SDL_Window* window,
+                     std::optional<Uint32> next_pipe_poll) {
     SDL_Event event;
     bool got = false;
     if (state.frames_due > 0) {
         got = SDL_PollEvent(&event) != 0;
+    } else if (!next_pipe_poll) {
+        got = SDL_WaitEvent(&event) != 0;
     } else {
         const Uint32 now = SDL_GetTicks();
-        const int wait = SDL_TICKS_PASSED(now, next_pipe_poll) ? 0 : int(next_pipe_poll - now);
+        const int wait = SDL_TICKS_PASSED(now, *next_pipe_poll) ? 0 : int(*next_pipe_poll - now);
         got = SDL_WaitEventTimeout(&event, std::max(wait, 1)) != 0;
     }
     if (!got)
@@ -258,7 +270,7 @@ void wait_for_change(dialog_state& state, SDL_Window* window, Uint32 next_pipe_p
     do
         handle_event(event, state, window);
     while (SDL_PollEvent(&event));
-    state.frames_due = frames_per_change;
+    state.frames_due = frames_per_event;
 }
 
 void take_live_text(dialog_state& state, pipe_reader& reader, const dialog_settings& settings,
@@ -269,7 +281,7 @@ void take_live_text(dialog_state& state, pipe_reader& reader, const dialog_setti
     state.text = std::move(*message);
     state.display = display_form(state.text);
     fit_window(state, settings, window);
-    state.frames_due = frames_per_change;
+    state.frames_due = std::max(state.frames_due, frames_per_text);
 }
 
 void draw_dialog(dialog_state& state, const dialog_settings& settings) {
@@ -324,10 +336,12 @@ void run_loop(dialog_state& state, const dialog_settings& settings, SDL_Window* 
     std::optional<pipe_reader> reader;
     if (settings.live_pid)
         reader.emplace(live_pipe_path(*settings.live_pid));
-    Uint32 next_pipe_poll = SDL_GetTicks();
+    std::optional<Uint32> next_pipe_poll;
+    if (reader)
+        next_pipe_poll = SDL_GetTicks();
     while (!state.done) {
         wait_for_change(state, window, next_pipe_poll);
-        if (reader && SDL_TICKS_PASSED(SDL_GetTicks(), next_pipe_poll)) {
+        if (reader && SDL_TICKS_PASSED(SDL_GetTicks(), *next_pipe_poll)) {
             take_live_text(state, *reader, settings, window);
             next_pipe_poll = SDL_GetTicks() + pipe_interval_ms;
         }

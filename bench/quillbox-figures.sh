@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# quillbox-figures.sh [BIN_DIR] [RUNS]
+# Under Xvfb, with the quillbox built beside the tool:
+#  1. time from starting about-this-computer to its dialog window being mapped
+#     (median and range of RUNS runs);
+#  2. CPU that quillbox uses over 10 s while open and idle, with the tool's
+#     live updates arriving twice a second.
+# BIN_DIR defaults to build/bench/bin. Uses $DISPLAY when set, else starts
+# (and afterwards stops) an Xvfb of its own.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${1:-$root/build/bench/bin}
+runs=${2:-10}
+tool=$bin/about-this-computer
+for f in "$tool" "$bin/quillbox"; do
+    [[ -x $f ]] || { echo "no $f (cmake --preset bench && cmake --build --preset bench)" >&2; exit 1; }
+done
+
+xvfb_pid=
+tool_pid=
+finish() {
+    [[ -n $tool_pid ]] && kill "$tool_pid" 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap finish EXIT
+if [[ -z ${DISPLAY:-} ]]; then
+    display=:$((600 + $$ % 300))
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$display
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+fi
+
+# dialog_of PID: the id of the visible dialog window of the tool with that pid.
+dialog_of() {
+    local w p
+    for w in $(xdotool search --onlyvisible --name '^About this Computer$' 2>/dev/null); do
+        p=$(xdotool getwindowpid "$w" 2>/dev/null) || continue
+        if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "IMGUI_DIALOG_PID=$1"; then
+            echo "$w $p"
+            return 0
+        fi
+    done
+    return 1
+}
+
+close_dialog() { # close_dialog WINDOW: Escape, then wait for the tool
+    xdotool key --window "$1" Escape
+    wait "$tool_pid" || true
+    tool_pid=
+}
+
+times=()
+for _ in $(seq "$runs"); do
+    start=$EPOCHREALTIME
+    PATH=/usr/bin:/bin "$tool" &
+    tool_pid=$!
+    until found=$(dialog_of "$tool_pid"); do sleep 0.005; done
+    end=$EPOCHREALTIME
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
+    close_dialog "${found%% *}"
+done
+printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "tool start to dialog visible: median %.1f ms, min %.1f, max %.1f (%d runs)\n", m, v[1], v[NR], NR }'
+
+PATH=/usr/bin:/bin "$tool" &
+tool_pid=$!
+until found=$(dialog_of "$tool_pid"); do sleep 0.01; done
+window=${found%% *} qb=${found##* }
+sleep 2 # past start-up
+ticks() { awk '{ print $14 + $15 }' "/proc/$qb/stat"; }
+before=$(ticks)
+t0=$EPOCHREALTIME
+sleep 10
+after=$(ticks)
+t1=$EPOCHREALTIME
+hz=$(getconf CLK_TCK)
+awk -v a="$before" -v b="$after" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
+    cpu = (b - a) / hz; wall = t1 - t0
+    printf "quillbox idle with live updates: %.2f s CPU in %.1f s = %.2f%% of one core\n", cpu, wall, 100 * cpu / wall }'
+close_dialog "$window"
