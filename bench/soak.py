@@ -20,18 +20,12 @@ bytes written into planted objects, pipes left behind, and malformed messages
 Exits with status 1 when any count is not zero.
 """
 
-import argparse
-import concurrent.futures
 import errno
 import json
 import os
-import pwd
 import random
-import shutil
 import stat
-import subprocess
 import sys
-import tempfile
 import time
 
 PIPE_PREFIX = "/tmp/IMGUI_DIALOG_PIPE_"
@@ -46,6 +40,7 @@ def foreign_uid():
     """A user other than us to own planted objects; None when we may not chown."""
     if os.geteuid() != 0:
         return None
+    import pwd
     try:
         return pwd.getpwnam("nobody").pw_uid
     except KeyError:
@@ -200,6 +195,8 @@ def dialog(argv):
     if reader != "none" or is_foreign_fifo(path):
         serve(end)
     time.sleep(max(0.0, end - time.monotonic()))
+    # The monotonic clock is the same in every process of the machine.
+    result["closed_at"] = time.monotonic()
     with open(os.path.join(run_dir, "dialog.json"), "w") as f:
         json.dump(result, f)
     return 0
@@ -257,7 +254,8 @@ def one_run(index, args, bin_dir, work):
         process.kill()
         out, err = process.communicate()
         outcome["hang"] = True
-    outcome["seconds"] = round(time.monotonic() - started, 3)
+    ended = time.monotonic()
+    outcome["seconds"] = round(ended - started, 3)
     code = process.returncode
     sanitizer = b"Sanitizer" in err
     outcome["crash"] = not outcome["hang"] and (code < 0 or sanitizer)
@@ -274,6 +272,8 @@ def one_run(index, args, bin_dir, work):
     except (OSError, ValueError):
         outcome["dialog_missing"] = True
     outcome["dialog"] = dialog_result
+    if "closed_at" in dialog_result:
+        outcome["exit_after_dialog"] = round(ended - dialog_result["closed_at"], 3)
     planted_kind = kind if when == "before" else dialog_result.get("planted_during", "")
     outcome["planted_bytes"] = planted_unchanged(planted_kind, run_dir, dialog_result) \
         if planted_kind else 0
@@ -300,6 +300,13 @@ def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--plant":
         plant(sys.argv[2], sys.argv[3], sys.argv[4])
         return 0
+    # Only the driver needs these; the dialog starts faster without them.
+    global argparse, concurrent, shutil, subprocess, tempfile
+    import argparse
+    import concurrent.futures
+    import shutil
+    import subprocess
+    import tempfile
 
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -354,9 +361,10 @@ def main():
     print("  %-38s %d" % ("(messages read by the dialogs)", sum(o["messages"] for o in outcomes)))
     print("  %-38s %d" % ("(runs with a planted object)",
                           sum(o["plant"] != "none" for o in outcomes)))
-    slowest = max(outcomes, key=lambda o: o["seconds"] - o["lifetime"])
-    print("  %-38s %.3f s" % ("(longest exit after the dialog)",
-                              slowest["seconds"] - slowest["lifetime"]))
+    after = sorted(o["exit_after_dialog"] for o in outcomes if "exit_after_dialog" in o)
+    if after:
+        print("  %-38s median %.3f s, longest %.3f s" %
+              ("(exit after the dialog closed)", after[len(after) // 2], after[-1]))
     if args.log:
         with open(args.log, "w") as f:
             json.dump(outcomes, f, indent=1)
