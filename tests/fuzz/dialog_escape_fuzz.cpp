@@ -5,12 +5,14 @@
 // slower.
 #include "driver/dialog_command.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -55,10 +57,17 @@ std::string through_shell(const std::string& escaped) {
     if (shell == nullptr) {
         std::abort();
     }
+    // libFuzzer's timer signal interrupts reads, which stdio would take for
+    // the end of the output: read the descriptor and go on after EINTR.
     std::string out;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;) {
-        out.append(buffer, n);
+    while (true) {
+        const ssize_t got = read(fileno(shell), buffer, sizeof buffer);
+        if (got > 0) {
+            out.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
     }
     if (pclose(shell) != 0) {
         std::abort();
