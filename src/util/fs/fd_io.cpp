@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -246,7 +247,12 @@ double fd_read_number(int fd) {
 
 std::string fd_read_all(int fd) {
     const std::int64_t size = fd_size(fd);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::string bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::exception&) {
+        return {}; // a file larger than memory: the failure value, not an exception
+    }
     const auto got = ::read(fd, bytes.data(), bytes.size());
     if (got < 0) {
         return {};

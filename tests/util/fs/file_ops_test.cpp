@@ -30,6 +30,8 @@ class FileOpsTest : public FsTree {
 };
 
 TEST_F(FileOpsTest, Refusals) {
+    make_dir("sub/deeper");
+    make_symlink("sub/deeper", "alias"); // outside sub, leading into it
     set_env("ABOUT_T_EMPTY", "");
     struct Case {
         const char* what;
@@ -51,7 +53,7 @@ TEST_F(FileOpsTest, Refusals) {
         {"directory_copy of a file", [] { return directory_copy("file.txt", "n/d"); }},
         {"directory_copy into itself", [] { return directory_copy("", "sub/copy"); }},
         {"directory_copy into itself through a link",
-         [] { return directory_copy("sub", "link_dir/copy"); }},
+         [] { return directory_copy("sub", "alias/copy"); }},
         {"directory_rename of a file", [] { return directory_rename("file.txt", "n/d"); }},
         {"directory_rename into itself", [] { return directory_rename("sub", "sub/x/y"); }},
         {"directory_delete of a file", [] { return directory_delete("file.txt"); }},
