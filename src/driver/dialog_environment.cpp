@@ -4,6 +4,7 @@
 #include "util/executable_path.h"
 
 #include <array>
+#include <unistd.h>
 #include <utility>
 
 namespace about {
@@ -54,9 +55,26 @@ std::string extended_search_path(const std::string& path, const std::string& dir
     return path.empty() ? entry : path + ":" + entry;
 }
 
+std::string system_search_path() {
+    const std::size_t size = confstr(_CS_PATH, nullptr, 0);
+    if (size == 0) {
+        return {};
+    }
+    std::string path(size, '\0');
+    confstr(_CS_PATH, path.data(), size);
+    path.pop_back();
+    return path;
+}
+
 void extend_search_path() {
     const auto lock = env_lock();
-    env_set("PATH", extended_search_path(env_get("PATH"), executable_directory()));
+    std::string path = env_get("PATH");
+    // The tool's own shell commands (such as "uname -m") still need the
+    // standard utilities when the caller gave no search path.
+    if (path.empty()) {
+        path = system_search_path();
+    }
+    env_set("PATH", extended_search_path(path, executable_directory()));
 }
 
 } // namespace about

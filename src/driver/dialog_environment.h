@@ -10,8 +10,13 @@ namespace about {
 void apply_dialog_defaults();
 
 // Appends the tool's own directory to PATH, so that a dialog program installed
-// beside the tool is found after every entry the user chose.
+// beside the tool is found after every entry the user chose. An unset or empty
+// PATH stands for the system's standard search path (system_search_path).
 void extend_search_path();
+
+// The search path that finds the standard utilities (confstr _CS_PATH, such as
+// "/bin:/usr/bin"); empty when the system names none.
+std::string system_search_path();
 
 // PATH with the directory appended (its trailing "/" removed, "/" kept for the
 // root). An empty PATH becomes the directory alone, and an empty directory

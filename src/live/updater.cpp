@@ -65,10 +65,14 @@ bool is_own_fifo(int fd) {
     return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode) && info.st_uid == geteuid();
 }
 
-// The FIFO itself, whatever becomes of its name: opening this path reaches the
-// inode that was checked, also after the name was removed or replaced.
-std::string handle_path(int handle) {
-    return "/proc/self/fd/" + std::to_string(handle);
+// Opens the FIFO that the handle holds, whatever has become of its name since:
+// the inode that was checked, also after the name was removed or replaced.
+int reopen(int handle, int flags) {
+#ifdef __linux__
+    return open(("/proc/self/fd/" + std::to_string(handle)).c_str(), flags | O_CLOEXEC);
+#else
+    return openat(handle, "", flags | O_CLOEXEC | O_EMPTY_PATH); // FreeBSD 14 and later
+#endif
 }
 
 // Blocks until a reader has the FIFO open, or the stop is requested. The
@@ -82,7 +86,7 @@ int open_when_read(int handle) {
         }
         waiting_handle = handle;
     }
-    const int pipe = open(handle_path(handle).c_str(), O_WRONLY | O_CLOEXEC);
+    const int pipe = reopen(handle, O_WRONLY);
     std::lock_guard lock(state_mutex);
     waiting_handle = -1;
     return pipe;
@@ -162,8 +166,7 @@ void request_updater_stop() {
     // Holding a reader open releases the updater's open whether it is already
     // waiting or about to; the updater closes it when it ends.
     if (waiting_handle >= 0 && release_reader < 0) {
-        release_reader =
-            open(handle_path(waiting_handle).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        release_reader = reopen(waiting_handle, O_RDONLY | O_NONBLOCK);
     }
     state_changed.notify_all();
 }

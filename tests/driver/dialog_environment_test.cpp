@@ -99,15 +99,19 @@ TEST(ExtendSearchPath, AppendsThisProgramsDirectory) {
         std::string directory = executable_directory();
         ASSERT_FALSE(directory.empty());
         directory.pop_back();
-        for (const char* before : {"/usr/bin:/bin", ""}) {
-            env_set("PATH", before);
-            extend_search_path();
-            EXPECT_EQ(env_get("PATH"),
-                      std::string(before).empty() ? directory : before + (":" + directory));
-        }
+        env_set("PATH", "/usr/bin:/bin");
+        extend_search_path();
+        EXPECT_EQ(env_get("PATH"), "/usr/bin:/bin:" + directory);
+
+        // Without a search path the standard utilities must still be found.
+        const std::string standard = system_search_path();
+        EXPECT_NE(standard.find("/bin"), std::string::npos) << standard;
+        env_set("PATH", "");
+        extend_search_path();
+        EXPECT_EQ(env_get("PATH"), standard + ":" + directory);
         env_unset("PATH");
         extend_search_path();
-        EXPECT_EQ(env_get("PATH"), directory);
+        EXPECT_EQ(env_get("PATH"), standard + ":" + directory);
     });
 }
 
