@@ -21,13 +21,17 @@ add_test(NAME xvfb.stop COMMAND ${_about_xvfb} stop ${ABOUT_DISPLAY} ${CMAKE_BIN
 set_tests_properties(xvfb.start PROPERTIES FIXTURES_SETUP xvfb)
 set_tests_properties(xvfb.stop PROPERTIES FIXTURES_CLEANUP xvfb)
 
-# about_gtest(target [NEEDS_DISPLAY] [NO_DISPLAY])
+# about_gtest(target [NEEDS_DISPLAY] [NO_DISPLAY] [THREADED])
 # Registers every GoogleTest case of target with CTest. NEEDS_DISPLAY runs the
 # cases against the shared Xvfb server; NO_DISPLAY removes DISPLAY from their
-# environment; otherwise they inherit the caller's environment.
+# environment; otherwise they inherit the caller's environment. THREADED labels
+# the cases "threaded": CI runs those under the thread sanitizer too.
 function(about_gtest target)
-    cmake_parse_arguments(arg "NEEDS_DISPLAY;NO_DISPLAY" "" "" ${ARGN})
+    cmake_parse_arguments(arg "NEEDS_DISPLAY;NO_DISPLAY;THREADED" "" "" ${ARGN})
     set(props "")
+    if(arg_THREADED)
+        list(APPEND props LABELS threaded)
+    endif()
     if(arg_NEEDS_DISPLAY)
         list(APPEND props FIXTURES_REQUIRED xvfb ENVIRONMENT "DISPLAY=${ABOUT_DISPLAY}")
     elseif(arg_NO_DISPLAY)

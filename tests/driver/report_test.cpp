@@ -24,12 +24,12 @@ constexpr std::size_t swap_total_row = 12, swap_used_row = 13, swap_free_row = 1
 TEST(FormatReport, KeepsEveryRowInOrder) {
     values_t values;
     for (std::size_t row = 0; row < report_rows; ++row) {
-        values[row] = "v" + std::to_string(row);
+        values[row] = std::string("v").append(std::to_string(row));
     }
     const std::string report = format_report(values);
     std::string expected;
     for (std::size_t row = 0; row < report_rows; ++row) {
-        expected += std::string(report_labels[row]) + "v" + std::to_string(row) + "\n";
+        expected.append(report_labels[row]).append(values[row]).push_back('\n');
     }
     EXPECT_EQ(report, expected);
     EXPECT_EQ(report.rfind("OS DEVICE NAME: v0\n", 0), 0u);

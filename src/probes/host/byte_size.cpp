@@ -2,9 +2,8 @@
 
 #include "probes/host/probe.h"
 
+#include <charconv>
 #include <cmath>
-#include <locale>
-#include <sstream>
 #include <string_view>
 
 namespace about {
@@ -22,13 +21,17 @@ std::string format_byte_size(long double bytes) {
     }
     const long double rounded = std::ceil(bytes * 100.0L) / 100.0L;
 
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << rounded << ' ' << units[unit];
+    // Six significant digits, trailing zeros dropped, whatever the locale: as
+    // a default-formatted stream in the classic locale writes it.
+    char text[64];
+    char* end =
+        std::to_chars(text, text + sizeof text - 4, rounded, std::chars_format::general, 6).ptr;
+    *end++ = ' ';
+    *end++ = units[unit];
     if (unit != 0) {
-        text << 'B';
+        *end++ = 'B';
     }
-    return std::move(text).str();
+    return std::string(text, end);
 }
 
 std::string byte_count_text(std::int64_t bytes, bool formatted) {

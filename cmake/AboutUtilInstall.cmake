@@ -1,0 +1,48 @@
+# Installs the utility library (about_util, its file-system part about_util_fs
+# and the kernel query layer about_util needs) as static libraries with their
+# headers and a CMake package, so that another project can say
+#     find_package(AboutUtil REQUIRED)
+#     target_link_libraries(app PRIVATE about::util_fs)
+# Headers land below include/about/ and keep the project's include form:
+#     #include "util/fs/path.h"
+include(CMakePackageConfigHelpers)
+
+set(ABOUT_UTIL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/about)
+set(ABOUT_UTIL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/AboutUtil)
+
+set_target_properties(about_kernel PROPERTIES EXPORT_NAME kernel)
+set_target_properties(about_util PROPERTIES EXPORT_NAME util)
+set_target_properties(about_util_fs PROPERTIES EXPORT_NAME util_fs)
+# Only linked privately, for the build's own warnings; exported because the
+# static libraries name it among their link dependencies.
+# Its options stay with this build: the exported target carries none.
+set_target_properties(about_warnings PROPERTIES EXPORT_NAME build_warnings)
+get_target_property(_about_warning_options about_warnings INTERFACE_COMPILE_OPTIONS)
+set(_about_build_only "")
+foreach(option IN LISTS _about_warning_options)
+    list(APPEND _about_build_only "$<BUILD_INTERFACE:${option}>")
+endforeach()
+set_target_properties(about_warnings PROPERTIES INTERFACE_COMPILE_OPTIONS "${_about_build_only}")
+foreach(target about_kernel about_util about_util_fs)
+    target_include_directories(${target} PUBLIC $<INSTALL_INTERFACE:${ABOUT_UTIL_INCLUDEDIR}>)
+endforeach()
+
+install(TARGETS about_kernel about_util about_util_fs about_warnings
+        EXPORT AboutUtilTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT about_util)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/util/
+        DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/util COMPONENT about_util
+        FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_SOURCE_DIR}/src/probes/host/kernel.h
+        DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/probes/host COMPONENT about_util)
+install(EXPORT AboutUtilTargets NAMESPACE about::
+        DESTINATION ${ABOUT_UTIL_CMAKEDIR} COMPONENT about_util)
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/AboutUtilConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/AboutUtilConfig.cmake
+                              INSTALL_DESTINATION ${ABOUT_UTIL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/AboutUtilConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/AboutUtilConfig.cmake
+              ${PROJECT_BINARY_DIR}/AboutUtilConfigVersion.cmake
+        DESTINATION ${ABOUT_UTIL_CMAKEDIR} COMPONENT about_util)

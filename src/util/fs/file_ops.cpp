@@ -1,0 +1,311 @@
+#include "util/fs/file_ops.h"
+
+#include "util/fs/fd_io.h"
+#include "util/fs/path.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace about {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The helpers below take paths that are normalised already, so that a name
+// holding "${" is never expanded a second time.
+
+bool stat_of(const std::string& normalised, struct stat& st) {
+    return !normalised.empty() && ::stat(normalised.c_str(), &st) == 0;
+}
+
+bool exists_normalised(const std::string& normalised) {
+    struct stat st;
+    return stat_of(normalised, st);
+}
+
+bool is_directory_normalised(const std::string& normalised) {
+    struct stat st;
+    return stat_of(normalised, st) && S_ISDIR(st.st_mode);
+}
+
+// Parent of a file or link target: up to and including its last "/".
+std::string file_parent(const std::string& normalised) {
+    const auto slash = normalised.rfind('/');
+    return slash == std::string::npos ? std::string() : normalised.substr(0, slash + 1);
+}
+
+// Parent of a directory target: the library's parent path.
+std::string directory_parent(const std::string& normalised) {
+    const std::string parent = stdfs::path(normalised).parent_path().string();
+    return parent.empty() ? normalised : parent;
+}
+
+// Creates the directory that will hold a target when it is missing.
+bool ensure_directory(const std::string& normalised) {
+    if (is_directory_normalised(normalised)) {
+        return true;
+    }
+    std::error_code ec;
+    return stdfs::create_directories(normalised, ec) && !ec;
+}
+
+bool equivalent_normalised(const std::string& a, const std::string& b) {
+    if (!exists_normalised(a) || !exists_normalised(b)) {
+        return false;
+    }
+    std::error_code ec;
+    const bool same = stdfs::equivalent(a, b, ec);
+    return same && !ec;
+}
+
+bool symlink_exists_normalised(const std::string& normalised) {
+    struct stat st;
+    return exists_normalised(normalised) && ::lstat(normalised.c_str(), &st) == 0 &&
+           S_ISLNK(st.st_mode);
+}
+
+// Links resolved and "." / ".." removed; empty on failure.
+std::string resolved_normalised(const std::string& normalised) {
+    std::error_code ec;
+    const stdfs::path resolved = stdfs::weakly_canonical(normalised, ec);
+    return ec ? std::string() : resolved.string();
+}
+
+bool is_root(const std::string& normalised) {
+    return normalised.find_first_not_of('/') == std::string::npos;
+}
+
+// Climbs from path towards the root; missing trailing components are passed
+// over, so a target that does not exist yet is recognised too.
+bool contains_normalised(const std::string& directory, const std::string& path) {
+    std::string current = path;
+    while (!current.empty() && !is_root(current)) {
+        if (equivalent_normalised(directory, current)) {
+            return true;
+        }
+        const std::string parent = stdfs::path(current).parent_path().string();
+        if (parent == current) {
+            break;
+        }
+        current = parent;
+    }
+    return false;
+}
+
+using visited_set = std::set<std::pair<dev_t, ino_t>>;
+
+std::int64_t size_below(const std::string& directory, visited_set& visited) {
+    std::int64_t sum = 0;
+    std::error_code ec;
+    stdfs::directory_iterator it(directory, ec);
+    for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
+        struct stat st;
+        const std::string entry = it->path().string();
+        if (!stat_of(entry, st)) {
+            continue; // a dangling link: nothing to count
+        }
+        if (S_ISDIR(st.st_mode)) {
+            // Links to directories are followed, but a directory is entered
+            // once, so a link back into the tree cannot recurse for ever.
+            if (visited.insert({st.st_dev, st.st_ino}).second) {
+                sum += size_below(entry, visited);
+            }
+        } else {
+            sum += static_cast<std::int64_t>(st.st_size);
+        }
+    }
+    return sum;
+}
+
+} // namespace
+
+bool symlink_exists(const std::string& path) {
+    return symlink_exists_normalised(path_normalize(path));
+}
+
+bool directory_create(const std::string& path) {
+    const std::string normalised = path_normalize(path);
+    if (normalised.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    const bool created = stdfs::create_directories(normalised, ec);
+    return created && !ec;
+}
+
+bool symlink_create(const std::string& source, const std::string& target) {
+    const std::string from = path_normalize(source);
+    const std::string to = path_normalize(target);
+    if (from.empty() || to.empty() || !exists_normalised(from)) {
+        return false;
+    }
+    ensure_directory(file_parent(to));
+    return ::symlink(from.c_str(), to.c_str()) == 0;
+}
+
+bool symlink_copy(const std::string& source, const std::string& target) {
+    const std::string from = path_normalize(source);
+    const std::string to = path_normalize(target);
+    if (to.empty() || !symlink_exists_normalised(from)) {
+        return false;
+    }
+    ensure_directory(file_parent(to));
+    std::error_code ec;
+    stdfs::copy_symlink(from, to, ec);
+    return !ec;
+}
+
+bool hardlink_create(const std::string& source, const std::string& target) {
+    const std::string from = path_normalize(source);
+    const std::string to = path_normalize(target);
+    if (to.empty() || !exists_normalised(from) || is_directory_normalised(from)) {
+        return false;
+    }
+    ensure_directory(file_parent(to));
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+std::uint64_t hardlink_count(const std::string& path) {
+    const std::string normalised = path_normalize(path);
+    struct stat st;
+    if (!stat_of(normalised, st) || S_ISDIR(st.st_mode)) {
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // Opening a FIFO would wait for a writer, and opening a device can
+        // act on it; the status alone carries the count.
+        return static_cast<std::uint64_t>(st.st_nlink);
+    }
+    const int fd = fd_open_read(normalised);
+    if (fd < 0) {
+        return 0;
+    }
+    const std::uint64_t count = fd_hardlink_count(fd);
+    fd_close(fd);
+    return count;
+}
+
+bool paths_equivalent(const std::string& a, const std::string& b) {
+    return equivalent_normalised(path_normalize(a), path_normalize(b));
+}
+
+std::int64_t file_size(const std::string& path) {
+    const std::string normalised = path_normalize(path);
+    struct stat st;
+    if (!stat_of(normalised, st) || S_ISDIR(st.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool file_delete(const std::string& path) {
+    const std::string normalised = path_normalize(path);
+    if (!exists_normalised(normalised) || is_directory_normalised(normalised)) {
+        return false;
+    }
+    return std::remove(normalised.c_str()) == 0;
+}
+
+bool file_rename(const std::string& source, const std::string& target) {
+    const std::string from = path_normalize(source);
+    const std::string to = path_normalize(target);
+    if (to.empty() || !exists_normalised(from) || is_directory_normalised(from)) {
+        return false;
+    }
+    ensure_directory(file_parent(to));
+    if (stdfs::path(from) == stdfs::path(to)) {
+        return true;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool file_copy(const std::string& source, const std::string& target) {
+    const std::string from = path_normalize(source);
+    const std::string to = path_normalize(target);
+    if (to.empty() || !exists_normalised(from) || is_directory_normalised(from)) {
+        return false;
+    }
+    ensure_directory(file_parent(to));
+    std::error_code ec;
+    stdfs::copy(from, to, stdfs::copy_options::none, ec);
+    return !ec;
+}
+
+std::int64_t directory_size(const std::string& path) {
+    const std::string normalised = path_normalize(path);
+    struct stat st;
+    if (!stat_of(normalised, st) || !S_ISDIR(st.st_mode)) {
+        return 0;
+    }
+    visited_set visited{{st.st_dev, st.st_ino}};
+    return size_below(normalised, visited);
+}
+
+bool directory_delete(const std::string& path) {
+    // An empty argument would normalise to the working directory, and the
+    // root is never meant: both are refused, as rm refuses the root.
+    if (path_expand(path.substr(0, path.find('\0'))).empty()) {
+        return false;
+    }
+    const std::string normalised = path_normalize(path);
+    if (!is_directory_normalised(normalised) || resolved_normalised(normalised) == "/") {
+        return false;
+    }
+    std::error_code ec;
+    const auto removed = stdfs::remove_all(normalised, ec);
+    return !ec && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
+}
+
+bool directory_contains(const std::string& directory, const std::string& path) {
+    const std::string dir = path_normalize(directory);
+    const std::string inner = path_normalize(path);
+    if (!is_directory_normalised(dir) || inner.empty()) {
+        return false;
+    }
+    return contains_normalised(dir, inner);
+}
+
+bool directory_copy(const std::string& source, const std::string& target) {
+    const std::string from = path_normalize(source);
+    const std::string to = path_normalize(target);
+    if (to.empty() || !is_directory_normalised(from)) {
+        return false;
+    }
+    // A tree is never copied into itself: neither by the target's own path
+    // nor through a link on its way, and everything lies inside the root.
+    const std::string resolved_to = resolved_normalised(to);
+    if (resolved_normalised(from) == "/" || contains_normalised(from, to) ||
+        (!resolved_to.empty() && contains_normalised(from, resolved_to))) {
+        return false;
+    }
+    if (!ensure_directory(directory_parent(to))) {
+        return false;
+    }
+    std::error_code ec;
+    stdfs::copy(from, to, stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks, ec);
+    return !ec;
+}
+
+bool directory_rename(const std::string& source, const std::string& target) {
+    const std::string from = path_normalize(source);
+    const std::string to = path_normalize(target);
+    if (to.empty() || !is_directory_normalised(from)) {
+        return false;
+    }
+    // Checked before containment: a directory trivially contains itself, yet
+    // a move onto its own path leaves it where the caller wants it.
+    if (stdfs::path(from) == stdfs::path(to)) {
+        return true;
+    }
+    if (contains_normalised(from, to) || !ensure_directory(directory_parent(to))) {
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace about

@@ -1,0 +1,17 @@
+// Uses a little of every installed layer; prints what it found.
+#include "util/env.h"
+#include "util/executable_path.h"
+#include "util/fs/fd_io.h"
+#include "util/fs/path.h"
+
+#include <cstdio>
+
+int main() {
+    about::env_set("CONSUMER_DIR", "/a//b/");
+    const std::string path = about::path_normalize("${CONSUMER_DIR}/c/");
+    const int fd = about::fd_temporary("first\nsecond\n");
+    const std::string line = fd >= 0 ? about::fd_read_line(fd) : std::string("(no file)");
+    about::fd_close(fd);
+    std::printf("%s %s %s\n", path.c_str(), line.c_str(), about::executable_name().c_str());
+    return 0;
+}
