@@ -32,13 +32,16 @@ int hex_digit(char c) {
 // read here; anything else (blanks, signs, "0x", overflow, no digits) goes to
 // a stream so that the odd line reads exactly the same.
 std::uint32_t read_hex(std::string_view text) {
-    if (!text.empty() && text.size() <= 8 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return hex_digit(c) >= 0; })) {
+    if (!text.empty() && text.size() <= 8) {
         std::uint32_t value = 0;
-        for (const char c : text) {
-            value = value << 4 | static_cast<std::uint32_t>(hex_digit(c));
+        std::size_t digits = 0;
+        for (int digit = 0; digits < text.size() && (digit = hex_digit(text[digits])) >= 0;
+             ++digits) {
+            value = value << 4 | static_cast<std::uint32_t>(digit);
         }
-        return value;
+        if (digits == text.size()) {
+            return value;
+        }
     }
     std::istringstream in{std::string(text)};
     in.imbue(std::locale::classic());
@@ -68,6 +71,8 @@ std::string_view pci_ids_text() {
 
 void pci_ids_parse(std::string_view text, std::uint32_t requested, pci_id_tables& tables) {
     ++tables.parses;
+    // Room for every vendor of the database without rehashing on the way.
+    tables.vendors.reserve(4096);
     std::string copy;
     if (text.find('\r') != std::string_view::npos) {
         copy = without_carriage_returns(text);
