@@ -67,7 +67,7 @@ void search_directory(search_state& search, const std::string& directory) {
         std::error_code link_ec;
         if (it->is_symlink(link_ec)) {
             search.linked.push_back(path);
-        } else if (fs_detail::enter_once(search.visited, status)) {
+        } else if (fs_detail::enter_once(search.visited, fs_detail::key_of(status))) {
             search_directory(search, path);
         }
     }
@@ -79,14 +79,15 @@ void search_root(search_state& search, const std::string& root) {
     const std::string top = path_normalize(root);
     struct stat status {};
     if (top.empty() || ::stat(top.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        !fs_detail::enter_once(search.visited, status)) {
+        !fs_detail::enter_once(search.visited, fs_detail::key_of(status))) {
         return;
     }
     search_directory(search, top);
     while (!search.linked.empty() && !complete(search)) {
         const std::string next = std::move(search.linked.front());
         search.linked.pop_front();
-        if (::stat(next.c_str(), &status) == 0 && fs_detail::enter_once(search.visited, status)) {
+        if (::stat(next.c_str(), &status) == 0 &&
+            fs_detail::enter_once(search.visited, fs_detail::key_of(status))) {
             search_directory(search, next);
         }
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -83,8 +84,8 @@ void count_visit() {
 struct entry {
     std::string text; // normalised; directories in directory form
     bool directory = false;
-    bool symlink = false; // the entry itself is a link (its target is described below)
-    struct stat status {};
+    bool symlink = false;           // the entry itself is a link
+    fs_detail::directory_key key{}; // of directories only, links followed
 };
 
 // Visits the entries of one directory (normalised, without trailing "/"),
@@ -98,16 +99,33 @@ void scan_directory(const std::string& directory, bool stoppable, std::vector<en
         if (!may_visit(stoppable)) {
             break;
         }
+        count_visit();
         const std::string& path = it->path().native();
         entry found;
-        if (::stat(path.c_str(), &found.status) == 0) {
-            found.directory = S_ISDIR(found.status.st_mode);
+        // The kind the directory reports for an entry that is not a link is
+        // what a status query would give, so only links, directories (whose
+        // device and file number the walk needs) and entries of unknown kind
+        // cost a status query.
+        std::error_code kind_ec;
+        found.symlink = it->is_symlink(kind_ec);
+        if (!found.symlink && !kind_ec) {
+            const bool directory = it->is_directory(kind_ec);
+            if (kind_ec) {
+                continue;
+            }
+            if (!directory) {
+                found.text = path;
+                out.push_back(std::move(found));
+                continue;
+            }
+        }
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0) {
+            found.directory = S_ISDIR(status.st_mode);
+            found.key = fs_detail::key_of(status);
             found.text = found.directory ? path + "/" : path;
-            std::error_code link_ec;
-            found.symlink = it->is_symlink(link_ec);
             out.push_back(std::move(found));
         }
-        count_visit();
     }
 }
 
@@ -119,10 +137,12 @@ std::vector<std::string> pattern_pieces(const std::string& pattern) {
 }
 
 bool matches(const entry& e, const std::vector<std::string>& pieces) {
-    const auto slash = e.text.rfind('/');
-    const std::string name = slash == std::string::npos ? e.text : e.text.substr(slash + 1);
+    const std::string_view text = e.text;
+    const auto slash = text.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
     const auto dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot);
     for (const auto& piece : pieces) {
         if (piece == "." || piece == extension || e.directory) {
             return true;
@@ -179,10 +199,17 @@ std::vector<std::string> flat_listing(const std::string& directory, const std::s
     return texts_of(entries);
 }
 
-// Depth first, subdirectories in byte order, as a recursion over the sorted
-// listing of each directory would go, but with an explicit stack (deep trees)
-// and every directory entered once. Links to directories wait until the
-// directories reachable without links have been walked.
+// One directory's sorted entries, walked in order.
+struct level {
+    std::vector<entry> entries;
+    std::size_t next = 0;
+};
+
+// Depth first, each directory's subtree right after the directory itself, as
+// a recursion over the sorted listing of each directory would go, but with an
+// explicit stack (deep trees) and every directory entered once. Links to
+// directories wait until the directories reachable without links have been
+// walked. The walk so produces the real tree in byte order already.
 std::vector<std::string> tree_listing(const std::string& directory, const std::string& pattern,
                                       bool include_directories, bool stoppable) {
     std::string top;
@@ -192,48 +219,58 @@ std::vector<std::string> tree_listing(const std::string& directory, const std::s
     }
     const auto pieces = pattern_pieces(pattern);
     fs_detail::visited_directories visited;
-    fs_detail::enter_once(visited, top_status);
+    fs_detail::enter_once(visited, fs_detail::key_of(top_status));
 
-    std::vector<std::string> pending{top};
+    std::vector<level> stack;
+    // After a stop request or at the visit limit no directory is opened any
+    // more, but what was collected is still handed out.
+    const auto open_level = [&](const std::string& path) {
+        level next;
+        if (may_visit(stoppable)) {
+            scan_directory(path, stoppable, next.entries);
+            filter_and_sort(next.entries, pieces);
+        }
+        stack.push_back(std::move(next));
+    };
+    open_level(top);
     std::deque<entry> linked;
-    std::vector<entry> collected;
-    while (may_visit(stoppable)) {
-        if (pending.empty()) {
-            while (!linked.empty() && !fs_detail::enter_once(visited, linked.front().status)) {
+    std::vector<std::string> collected;
+    while (true) {
+        if (stack.empty()) {
+            while (!linked.empty() && !fs_detail::enter_once(visited, linked.front().key)) {
                 linked.pop_front();
             }
             if (linked.empty()) {
                 break;
             }
-            pending.push_back(without_trailing_separator(linked.front().text));
+            open_level(without_trailing_separator(linked.front().text));
             linked.pop_front();
+            continue;
         }
-        const std::string current = std::move(pending.back());
-        pending.pop_back();
-
-        std::vector<entry> level;
-        scan_directory(current, stoppable, level);
-        filter_and_sort(level, pieces);
-        const std::size_t stack_base = pending.size();
-        for (const auto& e : level) {
-            if (!e.directory) {
-                continue;
-            }
-            if (e.symlink) {
-                linked.push_back(e);
-            } else if (fs_detail::enter_once(visited, e.status)) {
-                pending.push_back(without_trailing_separator(e.text));
-            }
+        level& current = stack.back();
+        if (current.next == current.entries.size()) {
+            stack.pop_back();
+            continue;
         }
-        // The first subdirectory in byte order is walked first.
-        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(stack_base), pending.end());
-        std::move(level.begin(), level.end(), std::back_inserter(collected));
+        entry& e = current.entries[current.next++];
+        std::string subtree;
+        if (e.directory && e.symlink) {
+            linked.push_back(e);
+        } else if (e.directory && fs_detail::enter_once(visited, e.key)) {
+            subtree = without_trailing_separator(e.text);
+        }
+        if (include_directories || !e.directory) {
+            collected.push_back(std::move(e.text));
+        }
+        if (!subtree.empty()) {
+            open_level(subtree);
+        }
     }
-    if (!include_directories) {
-        std::erase_if(collected, [](const entry& e) { return e.directory; });
+    if (!std::is_sorted(collected.begin(), collected.end())) {
+        std::sort(collected.begin(), collected.end());
     }
-    filter_and_sort(collected, pieces);
-    return texts_of(collected);
+    collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
+    return collected;
 }
 
 std::time_t time_of(const struct stat& status, int kind) {

@@ -9,11 +9,16 @@
 
 namespace about::fs_detail {
 
-using visited_directories = std::set<std::pair<dev_t, ino_t>>;
+using directory_key = std::pair<dev_t, ino_t>;
+using visited_directories = std::set<directory_key>;
 
-// True the first time the directory with this status is met in the walk.
-inline bool enter_once(visited_directories& visited, const struct stat& status) {
-    return visited.emplace(status.st_dev, status.st_ino).second;
+inline directory_key key_of(const struct stat& status) {
+    return {status.st_dev, status.st_ino};
+}
+
+// True the first time the directory with this key is met in the walk.
+inline bool enter_once(visited_directories& visited, const directory_key& key) {
+    return visited.insert(key).second;
 }
 
 } // namespace about::fs_detail
