@@ -101,6 +101,36 @@ void check_number_loop(const std::string& text) {
     }
 }
 
+// [+-] digits [. digits], or [+-] . digits: what fd_read_number takes whole.
+bool is_plain_number(const std::string& text) {
+    std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            digits = true;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+// A file that holds only a number reads as strtod reads it in the C locale
+// (the fuzzer never changes the process locale).
+void check_sole_number(const std::string& text) {
+    if (!is_plain_number(text)) {
+        return;
+    }
+    load(text);
+    const double read = about::fd_read_number(file);
+    const double expected = std::strtod(text.c_str(), nullptr);
+    if (!(read == expected)) {
+        std::abort();
+    }
+}
+
 // The tests peek and give the byte back, whatever comes before them.
 void check_tests_keep_position() {
     const std::int64_t before = position();
@@ -163,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_line_loop(text);
     check_raw_line_loop(text);
     check_number_loop(text);
+    check_sole_number(text);
     run_program(program, text);
     return 0;
 }
