@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,29 @@ void check_names(const std::unordered_map<std::uint32_t, std::string>& table) {
     }
 }
 
+// Vendor names as a plain reading of the format gives them: every line that is
+// not empty, not a comment and does not start with a tab, cut at its first
+// space, the number read by a stream in hex, the name two characters on. The
+// last line of a number wins.
+std::unordered_map<std::uint32_t, std::string> reference_vendors(std::string_view text) {
+    std::string copy(text);
+    std::erase(copy, '\r');
+    std::unordered_map<std::uint32_t, std::string> vendors;
+    std::istringstream lines(copy);
+    for (std::string line; std::getline(lines, line);) {
+        const auto space = line.find(' ');
+        if (line.empty() || line[0] == '#' || line[0] == '\t' || space == std::string::npos) {
+            continue;
+        }
+        std::istringstream in(line.substr(0, space));
+        in.imbue(std::locale::classic());
+        unsigned int number = 0;
+        in >> std::hex >> number;
+        vendors[number] = space + 2 <= line.size() ? line.substr(space + 2) : "";
+    }
+    return vendors;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check_names(tables.vendors);
     check_names(tables.devices);
+    for (const auto& [number, name] : reference_vendors(text)) {
+        const auto found = tables.vendors.find(number);
+        if (found == tables.vendors.end() || found->second != name) {
+            std::abort();
+        }
+    }
 
     // Any number over the same tables, as the process-wide lookup reuses them.
     about::pci_ids_parse(text, device, tables);
