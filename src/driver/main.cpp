@@ -1,7 +1,45 @@
-// Composes the report. The dialog and the live channel come next.
-#include "driver/report.h"
+// About this Computer: shows the report in the dialog program and keeps it
+// current through the live channel until the dialog is closed. Takes no
+// arguments, prints nothing and always ends with status 0.
+#include "driver/dialog_command.h"
+#include "driver/dialog_environment.h"
+#include "live/updater.h"
+#include "util/env.h"
+#include "util/executable_path.h"
+
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+bool shell_available() {
+    // The test starts a shell, which reads the environment.
+    const auto lock = about::env_lock();
+    return std::system(nullptr) != 0;
+}
+
+// A copy of the tool named like the dialog would only start itself again.
+bool may_show_dialog() {
+    const std::string name = about::executable_name();
+    return !name.empty() && name != "quillbox";
+}
+
+} // namespace
 
 int main() {
-    (void)about::compose_report();
+    std::thread updater(about::updater_loop);
+    // From here on only this thread writes to the environment.
+    about::wait_for_pid_export();
+
+    about::apply_dialog_defaults();
+    if (shell_available() && may_show_dialog()) {
+        about::extend_search_path();
+        about::run_dialog(about::build_dialog_command());
+    }
+
+    about::request_updater_stop();
+    updater.join();
+    unlink(about::pipe_path().c_str());
     return 0;
 }

@@ -1,0 +1,154 @@
+// What the dialog program is given: its command line and its environment.
+#include "tool_run.h"
+
+#include <sys/utsname.h>
+
+namespace about::test {
+namespace {
+
+TEST(Dialog, GetsTheReportAsItsOneMessageArgument) {
+    const fake_dialog dialog;
+    tool_process tool(with_dialog(dialog, "read"));
+    expect_clean_end(tool);
+
+    const auto args = dialog.args();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[0], "--show-message");
+    EXPECT_TRUE(is_report(args[1])) << args[1];
+    utsname names{};
+    uname(&names);
+    EXPECT_EQ(args[1].rfind(std::string("OS DEVICE NAME: ") + names.nodename + "\n", 0), 0u);
+
+    // The dialog finds the live pipe through IMGUI_DIALOG_PID.
+    const std::string message = dialog.message(1);
+    expect_one_message(message);
+    EXPECT_EQ(report_line_labels(message.substr(0, message.size() - 1)),
+              report_line_labels(args[1]));
+}
+
+bool may_unshare(const std::string& flag) {
+    run_options probe;
+    probe.program = "/usr/bin/unshare";
+    probe.args = {flag, "/bin/true"};
+    tool_process run(probe);
+    return run.wait() && run.exited_with_zero();
+}
+
+TEST(Dialog, AHostNameWithShellCharactersArrivesUnchanged) {
+    if (!may_unshare("-u")) {
+        GTEST_SKIP() << "no permission for a UTS namespace";
+    }
+    // The hostname command refuses such names; the kernel takes them.
+    const std::string name = "q\"$HOME`touch pwned1`\\$(touch pwned2)\\'x";
+    ASSERT_LT(name.size(), 64u);
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog, "read");
+    options.program = "/usr/bin/unshare";
+    options.args = {
+        "-u", "/bin/sh", "-c",     "printf '%s' \"$1\" > /proc/sys/kernel/hostname && exec \"$2\"",
+        "sh", name,      tool_path};
+    tool_process tool(options);
+    expect_clean_end(tool);
+
+    const auto args = dialog.args();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[1].rfind("OS DEVICE NAME: " + name + "\n", 0), 0u) << args[1];
+    EXPECT_EQ(dialog.message(1).rfind("OS DEVICE NAME: " + name + "\n", 0), 0u);
+    EXPECT_FALSE(path_exists(dialog.dir() + "/pwned1"));
+    EXPECT_FALSE(path_exists(dialog.dir() + "/pwned2"));
+}
+
+const std::vector<std::pair<std::string, std::string>> expected_defaults = {
+    {"IMGUI_DIALOG_THEME", "2"},
+    {"IMGUI_TEXT_COLOR_0", "1"},
+    {"IMGUI_TEXT_COLOR_1", "1"},
+    {"IMGUI_TEXT_COLOR_2", "1"},
+    {"IMGUI_HEAD_COLOR_0", "0.350000"},
+    {"IMGUI_HEAD_COLOR_1", "0.550000"},
+    {"IMGUI_HEAD_COLOR_2", "0.550000"},
+    {"IMGUI_AREA_COLOR_0", "0.180000"},
+    {"IMGUI_AREA_COLOR_1", "0.180000"},
+    {"IMGUI_AREA_COLOR_2", "0.180000"},
+    {"IMGUI_BODY_COLOR_0", "1"},
+    {"IMGUI_BODY_COLOR_1", "1"},
+    {"IMGUI_BODY_COLOR_2", "1"},
+    {"IMGUI_POPS_COLOR_0", "0.070000"},
+    {"IMGUI_POPS_COLOR_1", "0.070000"},
+    {"IMGUI_POPS_COLOR_2", "0.070000"},
+    {"IMGUI_DIALOG_CAPTION", "About this Computer"},
+    {"IMGUI_DIALOG_PARENT", ""},
+    {"IMGUI_DIALOG_WIDTH", "800"},
+    {"IMGUI_FONT_SIZE", "20"},
+};
+
+bool sigpipe_in(const std::string& signals, const std::string& key) {
+    const auto at = signals.find(key + " ");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << key << " missing in " << signals;
+        return false;
+    }
+    const unsigned long long mask = std::stoull(signals.substr(at + key.size() + 1), nullptr, 16);
+    return (mask >> (SIGPIPE - 1)) & 1u;
+}
+
+TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
+    const std::string tool_directory = fs::canonical(tool_path).parent_path().string();
+    const std::vector<std::pair<std::string, std::string>> no_choices,
+        choices = {{"IMGUI_DIALOG_CAPTION", ""},
+                   {"IMGUI_DIALOG_PARENT", "0x4a00007"},
+                   {"IMGUI_AREA_COLOR_2", "0.5"},
+                   {"IMGUI_FONT_SIZE", "13"}};
+    for (const auto* chosen : {&no_choices, &choices}) {
+        const fake_dialog dialog;
+        run_options options = with_dialog(dialog);
+        const std::string path = options.env[0].second.value();
+        options.env.push_back({"IMGUI_DIALOG_PID", "1"});
+        for (const auto& [name, value] : *chosen) {
+            options.env.push_back({name, value});
+        }
+        tool_process tool(options);
+        expect_clean_end(tool);
+
+        auto environment = dialog.environment();
+        for (auto [name, value] : expected_defaults) {
+            for (const auto& [chosen_name, chosen_value] : *chosen) {
+                if (chosen_name == name) {
+                    value = chosen_value;
+                }
+            }
+            ASSERT_TRUE(environment.count(name)) << name;
+            EXPECT_EQ(environment[name], value) << name;
+        }
+        EXPECT_EQ(environment["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));
+        EXPECT_EQ(environment["PATH"], path + ":" + tool_directory);
+
+        // The tool's handling of broken pipes does not reach its children.
+        EXPECT_FALSE(sigpipe_in(dialog.signals(), "SigBlk:")) << dialog.signals();
+        EXPECT_FALSE(sigpipe_in(dialog.signals(), "SigIgn:")) << dialog.signals();
+    }
+}
+
+TEST(Dialog, WithoutPathTheStandardPathAndTheToolsDirectoryAreUsed) {
+    for (const std::optional<std::string>& path :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        // The dialog beside a copy of the tool is found through the appended directory.
+        const fake_dialog dialog;
+        const std::string copy = dialog.dir() + "/about-this-computer";
+        fs::copy_file(tool_path, copy);
+        run_options options = with_dialog(dialog);
+        options.program = copy;
+        options.env[0].second = path;
+        tool_process tool(options);
+        expect_clean_end(tool);
+        ASSERT_TRUE(dialog.ran()) << (path ? "empty PATH" : "no PATH");
+        const std::string path_seen = dialog.environment()["PATH"];
+        EXPECT_EQ(path_seen.substr(path_seen.rfind(':') + 1), dialog.dir()) << path_seen;
+        EXPECT_EQ(path_seen.find("::"), std::string::npos) << path_seen;
+        EXPECT_NE(path_seen.front(), ':') << path_seen;
+        // The report's architecture comes from "uname -m", found on that path.
+        EXPECT_NE(dialog.args().at(1).find("OS ARCHITECTURE: "), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace about::test

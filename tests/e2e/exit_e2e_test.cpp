@@ -1,0 +1,122 @@
+// Every way the tool can end: status 0, nothing printed, no pipe left.
+#include "tool_run.h"
+
+namespace about::test {
+namespace {
+
+struct exit_case {
+    const char* name;
+    // Prepares the run; the lone directory is empty and not on PATH.
+    std::function<run_options(const fake_dialog&, const std::string& lone)> prepare;
+    bool dialog_runs;
+};
+
+std::string copy_of_tool(const std::string& directory, const std::string& name) {
+    const std::string copy = directory + "/" + name;
+    fs::copy_file(tool_path, copy);
+    return copy;
+}
+
+run_options as_program(run_options options, std::string program) {
+    options.program = std::move(program);
+    return options;
+}
+
+TEST(Exit, EveryPathEndsCleanly) {
+    const exit_case cases[] = {
+        {"a copy named quillbox shows no dialog",
+         [](const fake_dialog& d, const std::string& lone) {
+             return as_program(with_dialog(d, "read"), copy_of_tool(lone, "quillbox"));
+         },
+         false},
+        {"a copy named Quillbox runs normally",
+         [](const fake_dialog& d, const std::string& lone) {
+             return as_program(with_dialog(d, "read"), copy_of_tool(lone, "Quillbox"));
+         },
+         true},
+        {"a copy named quillbox.bin runs normally",
+         [](const fake_dialog& d, const std::string& lone) {
+             return as_program(with_dialog(d, "read"), copy_of_tool(lone, "quillbox.bin"));
+         },
+         true},
+        {"a link named quillbox runs normally",
+         [](const fake_dialog& d, const std::string& lone) {
+             fs::create_symlink(tool_path, lone + "/quillbox");
+             return as_program(with_dialog(d, "read"), lone + "/quillbox");
+         },
+         true},
+        {"arguments are ignored",
+         [](const fake_dialog& d, const std::string&) {
+             run_options options = with_dialog(d, "read");
+             options.args = {"--help", "-x", "", "quillbox"};
+             return options;
+         },
+         true},
+        {"the dialog ends while the updater waits for a reader",
+         [](const fake_dialog& d, const std::string&) { return with_dialog(d, ""); }, true},
+        {"the dialog ends during the updater's pause",
+         [](const fake_dialog& d, const std::string&) { return with_dialog(d, "read"); }, true},
+        {"the dialog leaves the pipe early",
+         [](const fake_dialog& d, const std::string&) { return with_dialog(d, "peek peek read"); },
+         true},
+        {"the dialog ends after some updates",
+         [](const fake_dialog& d, const std::string&) {
+             return with_dialog(d, "read sleep=0.7 read sleep=0.2");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fake_dialog dialog;
+        const temp_dir lone;
+        tool_process tool(c.prepare(dialog, lone.path()));
+        expect_clean_end(tool);
+        EXPECT_EQ(dialog.ran(), c.dialog_runs);
+        if (c.dialog_runs) {
+            EXPECT_EQ(dialog.args().size(), 2u);
+        }
+    }
+}
+
+TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
+    // A copy alone in its directory, so that no dialog is found beside it either.
+    const temp_dir lone;
+    run_options options;
+    options.program = copy_of_tool(lone.path(), "about-this-computer");
+    options.env = {{"PATH", "/usr/bin:/bin"}};
+    tool_process tool(options);
+    ASSERT_TRUE(tool.wait());
+    EXPECT_TRUE(tool.exited_with_zero()) << tool.status();
+    EXPECT_EQ(tool.out(), "");
+    const std::string err = tool.err();
+    EXPECT_NE(err.find("quillbox"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line, from the shell: " << err;
+    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+}
+
+TEST(Exit, NoShellShowsNoDialog) {
+    run_options probe;
+    probe.program = "/usr/bin/unshare";
+    probe.args = {"-m", "/bin/true"};
+    tool_process allowed(probe);
+    if (!allowed.wait() || !allowed.exited_with_zero()) {
+        GTEST_SKIP() << "no permission for a mount namespace";
+    }
+    // In a mount namespace of its own, /bin/sh no longer runs.
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog, "read");
+    options.program = "/usr/bin/unshare";
+    options.args = {"-m", "/bin/bash", "-c",
+                    "mount --bind /dev/null /bin/sh 2>/dev/null || exit 77; exec \"$0\"",
+                    tool_path};
+    tool_process tool(options);
+    ASSERT_TRUE(tool.wait());
+    if (WIFEXITED(tool.status()) && WEXITSTATUS(tool.status()) == 77) {
+        GTEST_SKIP() << "cannot hide /bin/sh";
+    }
+    expect_clean_end(tool);
+    EXPECT_FALSE(dialog.ran());
+}
+
+} // namespace
+} // namespace about::test

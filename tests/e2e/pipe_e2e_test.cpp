@@ -1,0 +1,156 @@
+// The live pipe as a reader sees it, and what the tool does with whatever it
+// finds at the pipe's path.
+#include "tool_run.h"
+
+#include <grp.h>
+#include <iostream>
+#include <pwd.h>
+
+namespace about::test {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+TEST(Pipe, EachOpenGetsOneCompleteReportAboutEveryHalfSecond) {
+    const fake_dialog dialog;
+    tool_process tool(with_dialog(dialog, "wait"));
+    const std::string path = pipe_path_of(tool.pid());
+    ASSERT_TRUE(wait_until([&] { return dialog.started(); }, 5000ms));
+
+    clock_type::time_point last_end;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string message;
+        char chunk[4096];
+        clock_type::time_point first_byte;
+        for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) {
+            if (message.empty()) {
+                first_byte = clock_type::now();
+            }
+            message.append(chunk, static_cast<std::size_t>(got));
+        }
+        close(fd);
+        expect_one_message(message);
+        if (i > 0) {
+            // An update begins half a second after the previous one ended.
+            EXPECT_GE(first_byte - last_end, 450ms);
+        }
+        last_end = clock_type::now();
+    }
+    dialog.quit();
+    expect_clean_end(tool);
+}
+
+TEST(Pipe, IsCreatedAgainAfterItWasRemoved) {
+    const fake_dialog dialog;
+    tool_process tool(with_dialog(dialog, "wait"));
+    const std::string path = pipe_path_of(tool.pid());
+    ASSERT_TRUE(wait_until([&] { return dialog.started(); }, 5000ms));
+
+    expect_one_message(read_one_open(path));
+    // Removed during the pause that follows a message.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_TRUE(wait_until([&] { return path_exists(path); }, 3000ms));
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    expect_one_message(read_one_open(path));
+    dialog.quit();
+    expect_clean_end(tool);
+}
+
+// Something planted at the pipe's path before the tool starts, and a way to
+// tell afterwards whether the tool wrote to it.
+struct planted {
+    const char* name;
+    std::function<bool(const std::string& path, const std::string& scratch)> plant;
+    std::function<void(const std::string& scratch)> check;
+};
+
+int kept_fd = -1; // the planted file or foreign FIFO, still open for the check
+
+TEST(Pipe, WhatIsNotOurOwnFifoIsNeverWritten) {
+    // Another user's FIFO needs root to plant; CI runs as root.
+    const passwd* nobody = getpwnam("nobody");
+    const planted cases[] = {
+        {"a link to a file",
+         [](const std::string& path, const std::string& scratch) {
+             std::ofstream(scratch + "/target") << "keep";
+             return symlink((scratch + "/target").c_str(), path.c_str()) == 0;
+         },
+         [](const std::string& scratch) { EXPECT_EQ(read_file(scratch + "/target"), "keep"); }},
+        {"a link to nothing",
+         [](const std::string& path, const std::string& scratch) {
+             return symlink((scratch + "/missing").c_str(), path.c_str()) == 0;
+         },
+         [](const std::string& scratch) { EXPECT_FALSE(path_exists(scratch + "/missing")); }},
+        {"a regular file",
+         [](const std::string& path, const std::string&) {
+             std::ofstream(path) << "keep";
+             kept_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+             return kept_fd >= 0;
+         },
+         [](const std::string&) {
+             char bytes[16] = {};
+             EXPECT_EQ(pread(kept_fd, bytes, sizeof bytes, 0), 4);
+             EXPECT_STREQ(bytes, "keep");
+             struct stat info {};
+             fstat(kept_fd, &info);
+             EXPECT_EQ(info.st_size, 4);
+         }},
+        {"a directory",
+         [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700) == 0; },
+         [](const std::string&) {}},
+        {"another user's FIFO",
+         [nobody](const std::string& path, const std::string&) {
+             if (nobody == nullptr || mkfifo(path.c_str(), 0666) != 0 ||
+                 chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+                 return false;
+             }
+             chmod(path.c_str(), 0666);
+             // A reader is there all along: a write would stay in the pipe.
+             kept_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             return kept_fd >= 0;
+         },
+         [](const std::string&) {
+             char byte;
+             EXPECT_EQ(read(kept_fd, &byte, 1), 0) << "the FIFO holds data";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fake_dialog dialog;
+        const temp_dir scratch;
+        run_options options = with_dialog(dialog, "sleep=1.3");
+        bool planted_it = false;
+        std::string path;
+        options.before_start = [&](pid_t pid) {
+            path = pipe_path_of(pid);
+            planted_it = c.plant(path, scratch.path());
+        };
+        tool_process tool(options);
+        if (!planted_it && geteuid() == 0) {
+            ADD_FAILURE() << "could not plant it";
+        }
+        ASSERT_TRUE(tool.wait());
+        EXPECT_TRUE(tool.exited_with_zero());
+        EXPECT_EQ(tool.out(), "");
+        EXPECT_EQ(tool.err(), "");
+        if (planted_it) {
+            c.check(scratch.path());
+        } else {
+            std::cout << "not checked without root: " << c.name << "\n";
+        }
+        if (kept_fd >= 0) {
+            close(kept_fd);
+            kept_fd = -1;
+        }
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+} // namespace
+} // namespace about::test
