@@ -86,14 +86,17 @@ TEST(RealHiddenContext, LeavesTheProgramInterruptible) {
 // An X server of the test's own, since the test changes its screen-saver
 // settings; stopped when the object goes.
 struct private_x_server {
-    std::string display = ":" + std::to_string(950 + getpid() % 49);
-    std::string pid_file = "/tmp/about-test-xvfb-" + std::to_string(getpid()) + ".pid";
-    bool started = std::system((std::string(ABOUT_XVFB_FIXTURE) + " start " + display + " " +
-                                pid_file + " >/dev/null 2>&1")
-                                   .c_str()) == 0;
-    ~private_x_server() {
-        std::system(
-            (std::string(ABOUT_XVFB_FIXTURE) + " stop " + display + " " + pid_file).c_str());
+    std::string display = std::string(":").append(std::to_string(950 + getpid() % 49));
+    std::string pid_file =
+        std::string("/tmp/about-test-xvfb-").append(std::to_string(getpid())).append(".pid");
+    bool started = fixture("start") == 0;
+    ~private_x_server() { fixture("stop"); }
+
+    int fixture(const char* action) const {
+        std::string command(ABOUT_XVFB_FIXTURE);
+        command.append(" ").append(action).append(" ").append(display).append(" ");
+        command.append(pid_file).append(" >/dev/null 2>&1");
+        return std::system(command.c_str());
     }
 };
 
