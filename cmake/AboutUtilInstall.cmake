@@ -32,7 +32,8 @@ install(TARGETS about_kernel about_util about_util_fs about_warnings
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT about_util)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/util/
         DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/util COMPONENT about_util
-        FILES_MATCHING PATTERN "*.h")
+        FILES_MATCHING PATTERN "*.h"
+        PATTERN "visited.h" EXCLUDE) # internal to the walks
 install(FILES ${PROJECT_SOURCE_DIR}/src/probes/host/kernel.h
         DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/probes/host COMPONENT about_util)
 install(EXPORT AboutUtilTargets NAMESPACE about::

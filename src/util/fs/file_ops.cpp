@@ -2,10 +2,10 @@
 
 #include "util/fs/fd_io.h"
 #include "util/fs/path.h"
+#include "util/fs/visited.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -97,9 +97,7 @@ bool contains_normalised(const std::string& directory, const std::string& path) 
     return false;
 }
 
-using visited_set = std::set<std::pair<dev_t, ino_t>>;
-
-std::int64_t size_below(const std::string& directory, visited_set& visited) {
+std::int64_t size_below(const std::string& directory, fs_detail::visited_directories& visited) {
     std::int64_t sum = 0;
     std::error_code ec;
     stdfs::directory_iterator it(directory, ec);
@@ -112,7 +110,7 @@ std::int64_t size_below(const std::string& directory, visited_set& visited) {
         if (S_ISDIR(st.st_mode)) {
             // Links to directories are followed, but a directory is entered
             // once, so a link back into the tree cannot recurse for ever.
-            if (visited.insert({st.st_dev, st.st_ino}).second) {
+            if (fs_detail::enter_once(visited, fs_detail::key_of(st))) {
                 sum += size_below(entry, visited);
             }
         } else {
@@ -242,7 +240,7 @@ std::int64_t directory_size(const std::string& path) {
     if (!stat_of(normalised, st) || !S_ISDIR(st.st_mode)) {
         return 0;
     }
-    visited_set visited{{st.st_dev, st.st_ino}};
+    fs_detail::visited_directories visited{fs_detail::key_of(st)};
     return size_below(normalised, visited);
 }
 
