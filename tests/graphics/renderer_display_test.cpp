@@ -7,12 +7,16 @@
 #include "support/fresh_process.h"
 #include "util/env.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace about {
 namespace {
@@ -76,6 +80,47 @@ TEST(RealHiddenContext, LeavesTheProgramInterruptible) {
             ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
             EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
         }
+    });
+}
+
+// An X server of the test's own, since the test changes its screen-saver
+// settings; stopped when the object goes.
+struct private_x_server {
+    std::string display = std::string(":").append(std::to_string(950 + getpid() % 49));
+    std::string pid_file =
+        std::string("/tmp/about-test-xvfb-").append(std::to_string(getpid())).append(".pid");
+    bool started = fixture("start") == 0;
+    ~private_x_server() { fixture("stop"); }
+
+    int fixture(const char* action) const {
+        std::string command(ABOUT_XVFB_FIXTURE);
+        command.append(" ").append(action).append(" ").append(display).append(" ");
+        command.append(pid_file).append(" >/dev/null 2>&1");
+        return std::system(command.c_str());
+    }
+};
+
+TEST(RealHiddenContext, LetsTheScreenSaverStart) {
+    in_fresh_process([] {
+        const private_x_server server;
+        ASSERT_TRUE(server.started);
+        env_set("DISPLAY", server.display);
+        Display* x = XOpenDisplay(server.display.c_str());
+        ASSERT_NE(x, nullptr);
+        XSetScreenSaver(x, 1, 0, DontPreferBlanking, AllowExposures);
+        XForceScreenSaver(x, ScreenSaverReset);
+        XSync(x, False);
+        ASSERT_TRUE(gl_context_ready());
+
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            XScreenSaverQueryInfo(x, DefaultRootWindow(x), info);
+        } while (info->state != ScreenSaverOn && std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(info->state, ScreenSaverOn) << "the screen saver never started";
+        XFree(info);
+        XCloseDisplay(x);
     });
 }
 

@@ -55,6 +55,10 @@ bool gl_context_ready() {
     // Without this SDL takes over SIGINT and SIGTERM for its quit event, which
     // nothing here reads: the program could no longer be interrupted or stopped.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL suspends the screen saver while video is up, and the hidden window
+    // lives as long as the program: the screen would never blank or lock
+    // while the report is open.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (!init_video()) {
         return false;
     }

@@ -11,7 +11,8 @@ namespace about {
 namespace {
 
 // One lock for every call of the three probes: they share the hidden context
-// and the PCI name tables, and the queries may only run one at a time.
+// and the PCI name tables, and the queries may only run one at a time. The
+// environment lock is taken inside it (gl_context_ready), never around it.
 std::mutex graphics_lock;
 
 struct named_probe {
