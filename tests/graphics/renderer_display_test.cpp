@@ -1,5 +1,6 @@
 // The hidden context and the renderer probes on a real X server with Mesa,
 // compared with what glxinfo reports for the same renderer.
+#include "graphics/probes_from_two_threads.h"
 #include "probes/graphics/renderer.h"
 #include "probes/graphics/renderer_backend.h"
 #include "probes/host/byte_size.h"
@@ -9,7 +10,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -138,14 +138,7 @@ TEST(RealRendererProbes, ReportWhatGlxinfoReports) {
 TEST(RealRendererProbes, TwoThreadsFromColdGetTheSameAnswers) {
     const glxinfo_renderer expected = glxinfo();
     in_fresh_process([&expected] {
-        using answers = std::array<std::string, 3>;
-        const auto ask = [](answers& out) {
-            out = {gpu_manufacturer(), gpu_renderer(), gpu_memory(true)};
-        };
-        answers first, second;
-        std::thread a(ask, std::ref(first)), b(ask, std::ref(second));
-        a.join();
-        b.join();
+        const auto [first, second] = test::probes_from_two_threads();
         EXPECT_EQ(first, second);
         // The context is current on whichever thread made the first fill; a
         // fill that the other thread makes finds none and stays (null).

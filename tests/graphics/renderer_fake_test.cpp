@@ -2,6 +2,7 @@
 // the PCI ID database the program carries. Each case runs in a fresh process:
 // the probes keep their first answer for the life of the process.
 #include "fake_renderer.h"
+#include "graphics/probes_from_two_threads.h"
 #include "probes/graphics/pci_ids_parse.h"
 #include "probes/graphics/renderer.h"
 #include "support/fresh_process.h"
@@ -10,7 +11,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace about {
@@ -161,16 +161,10 @@ TEST(RendererProbes, WithoutAContextEachProbeTriesOnceAndStaysNull) {
 
 TEST(RendererProbes, TwoThreadsFromColdGetTheSameAnswers) {
     in_fresh_process([] {
-        using answers = std::array<std::string, 3>;
-        const auto ask = [](answers& out) {
-            out = {gpu_manufacturer(), gpu_renderer(), gpu_memory(true)};
-        };
-        answers first, second;
-        std::thread a(ask, std::ref(first)), b(ask, std::ref(second));
-        a.join();
-        b.join();
+        const auto [first, second] = test::probes_from_two_threads();
         EXPECT_EQ(first, second);
-        EXPECT_EQ(first, (answers{"NVIDIA Corporation", "NV1 [STG2000X-B Series]", "1 GB"}));
+        EXPECT_EQ(first,
+                  (test::gpu_answers{"NVIDIA Corporation", "NV1 [STG2000X-B Series]", "1 GB"}));
         EXPECT_EQ(r().calls.context, 3);
         EXPECT_EQ(parses(), 1u);
     });
