@@ -21,6 +21,10 @@ add_test(NAME xvfb.stop COMMAND ${_about_xvfb} stop ${ABOUT_DISPLAY} ${CMAKE_BIN
 set_tests_properties(xvfb.start PROPERTIES FIXTURES_SETUP xvfb)
 set_tests_properties(xvfb.stop PROPERTIES FIXTURES_CLEANUP xvfb)
 
+# Every test program with threaded cases, so that a thread-sanitizer build can
+# build just those: cmake --build --preset tsan --target about_threaded_tests
+add_custom_target(about_threaded_tests)
+
 # about_gtest(target [NEEDS_DISPLAY] [NO_DISPLAY] [THREADED])
 # Registers every GoogleTest case of target with CTest. NEEDS_DISPLAY runs the
 # cases against the shared Xvfb server; NO_DISPLAY removes DISPLAY from their
@@ -31,6 +35,7 @@ function(about_gtest target)
     set(props "")
     if(arg_THREADED)
         list(APPEND props LABELS threaded)
+        add_dependencies(about_threaded_tests ${target})
     endif()
     if(arg_NEEDS_DISPLAY)
         list(APPEND props FIXTURES_REQUIRED xvfb ENVIRONMENT "DISPLAY=${ABOUT_DISPLAY}")

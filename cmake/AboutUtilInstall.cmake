@@ -33,7 +33,7 @@ install(TARGETS about_kernel about_util about_util_fs about_warnings
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/util/
         DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/util COMPONENT about_util
         FILES_MATCHING PATTERN "*.h"
-        PATTERN "visited.h" EXCLUDE) # internal to the walks
+        PATTERN "visited.h" EXCLUDE PATTERN "stamps.h" EXCLUDE) # internal
 install(FILES ${PROJECT_SOURCE_DIR}/src/probes/host/kernel.h
         DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/probes/host COMPONENT about_util)
 install(EXPORT AboutUtilTargets NAMESPACE about::

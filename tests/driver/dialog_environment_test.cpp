@@ -1,4 +1,5 @@
 #include "driver/dialog_environment.h"
+#include "support/dialog_defaults.h"
 #include "support/fresh_process.h"
 #include "util/env.h"
 #include "util/executable_path.h"
@@ -11,28 +12,7 @@
 namespace about {
 namespace {
 
-const std::vector<std::pair<std::string, std::string>> expected_defaults = {
-    {"IMGUI_DIALOG_THEME", "2"},
-    {"IMGUI_TEXT_COLOR_0", "1"},
-    {"IMGUI_TEXT_COLOR_1", "1"},
-    {"IMGUI_TEXT_COLOR_2", "1"},
-    {"IMGUI_HEAD_COLOR_0", "0.350000"},
-    {"IMGUI_HEAD_COLOR_1", "0.550000"},
-    {"IMGUI_HEAD_COLOR_2", "0.550000"},
-    {"IMGUI_AREA_COLOR_0", "0.180000"},
-    {"IMGUI_AREA_COLOR_1", "0.180000"},
-    {"IMGUI_AREA_COLOR_2", "0.180000"},
-    {"IMGUI_BODY_COLOR_0", "1"},
-    {"IMGUI_BODY_COLOR_1", "1"},
-    {"IMGUI_BODY_COLOR_2", "1"},
-    {"IMGUI_POPS_COLOR_0", "0.070000"},
-    {"IMGUI_POPS_COLOR_1", "0.070000"},
-    {"IMGUI_POPS_COLOR_2", "0.070000"},
-    {"IMGUI_DIALOG_CAPTION", "About this Computer"},
-    {"IMGUI_DIALOG_PARENT", ""},
-    {"IMGUI_DIALOG_WIDTH", "800"},
-    {"IMGUI_FONT_SIZE", "20"},
-};
+using test::expected_defaults;
 
 TEST(ApplyDialogDefaults, FillsEveryUnsetVariable) {
     test::in_fresh_process([] {

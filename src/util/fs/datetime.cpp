@@ -2,23 +2,13 @@
 
 #include "util/env.h"
 #include "util/fs/path.h"
+#include "util/fs/stamps.h"
 
 #include <ctime>
 #include <sys/stat.h>
 
 namespace about {
 namespace {
-
-std::time_t stamp_of(const struct stat& status, int kind) {
-    switch (kind) {
-    case 0:
-        return status.st_atime;
-    case 1:
-        return status.st_mtime;
-    default:
-        return status.st_ctime;
-    }
-}
 
 std::int32_t field_of(std::time_t when, int field) {
     std::tm local{};
@@ -51,7 +41,7 @@ std::int32_t file_datetime(const std::string& path, int kind, int field) {
     const std::string normalised = path_normalize(path);
     struct stat status {};
     const bool known = !normalised.empty() && ::stat(normalised.c_str(), &status) == 0;
-    return field_of(known ? stamp_of(status, kind) : 0, field);
+    return field_of(known ? fs_detail::stamp_of(status, kind) : 0, field);
 }
 
 std::int32_t fd_datetime(int fd, int kind, int field) {
@@ -59,7 +49,7 @@ std::int32_t fd_datetime(int fd, int kind, int field) {
     if (::fstat(fd, &status) != 0) {
         return -1;
     }
-    return field_of(stamp_of(status, kind), field);
+    return field_of(fs_detail::stamp_of(status, kind), field);
 }
 
 } // namespace

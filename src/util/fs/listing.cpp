@@ -1,6 +1,7 @@
 #include "util/fs/listing.h"
 
 #include "util/fs/path.h"
+#include "util/fs/stamps.h"
 #include "util/fs/visited.h"
 
 #include <algorithm>
@@ -273,17 +274,6 @@ std::vector<std::string> tree_listing(const std::string& directory, const std::s
     return collected;
 }
 
-std::time_t time_of(const struct stat& status, int kind) {
-    switch (kind) {
-    case 0:
-        return status.st_atime;
-    case 1:
-        return status.st_mtime;
-    default:
-        return status.st_ctime;
-    }
-}
-
 // Each entry's time is read once before sorting: a time that changes during
 // the sort cannot then break the comparison's consistency.
 void sort_by_time(std::vector<std::string>& entries, int kind, bool newest_first) {
@@ -292,7 +282,7 @@ void sort_by_time(std::vector<std::string>& entries, int kind, bool newest_first
     for (std::size_t i = 0; i < entries.size(); ++i) {
         struct stat status {};
         const std::time_t when =
-            ::stat(entries[i].c_str(), &status) == 0 ? time_of(status, kind) : 0;
+            ::stat(entries[i].c_str(), &status) == 0 ? fs_detail::stamp_of(status, kind) : 0;
         keys.emplace_back(when, i);
     }
     std::stable_sort(keys.begin(), keys.end(), [newest_first](const auto& a, const auto& b) {
