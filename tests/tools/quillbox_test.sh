@@ -5,6 +5,10 @@
 set -u
 scenario=$1 qb=$2 artefacts=$3 close_window=${4:-} tool=${5:-}
 mkdir -p "$artefacts"
+# Under AddressSanitizer, leave leak checks to the unit tests: SDL's D-Bus
+# connection and the unloaded Mesa driver keep memory until exit that no
+# suppression can name (their frames have no module left).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 work=$(mktemp -d /tmp/quillbox-test.XXXXXX)
 cleanup() {
     local live
