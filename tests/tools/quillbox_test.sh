@@ -139,6 +139,32 @@ make_pipe() {
     mkfifo -m 600 "$pipe" || fail "mkfifo $pipe"
 }
 
+# own_display: a fresh Xvfb for this scenario alone, stopped with the script.
+# Window scenarios sharing one server were seen to lose windows late in a full
+# run; a server per scenario also keeps their windows, pointer and clipboard
+# apart.
+own_display() {
+    local num
+    for n in $(seq 0 99); do
+        num=$((1000 + ($$ + n) % 900))
+        [[ -e /tmp/.X11-unix/X$num || -e /tmp/.X$num-lock ]] && continue
+        Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        for _ in $(seq 100); do
+            if [[ -S /tmp/.X11-unix/X$num ]] && DISPLAY=:$num xdpyinfo >/dev/null 2>&1; then
+                export DISPLAY=:$num
+                return 0
+            fi
+            sleep 0.05
+        done
+        kill $! 2>/dev/null
+    done
+    fail "no X server of its own"
+}
+
+case $scenario in
+window | keys | copy | live | parent | settings | whole) own_display ;;
+esac
+
 case $scenario in
 window)
     # The tool's default caption, the text drawn, Escape ends it with 0.
