@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/report.h"
+#include "support/read_to_end.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -308,23 +309,6 @@ inline void expect_clean_end(tool_process& tool) {
     EXPECT_EQ(tool.out(), "");
     EXPECT_EQ(tool.err(), "");
     EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
-}
-
-// Opens the pipe (blocking until the tool opens it for writing) and reads to
-// end of file.
-inline std::string read_one_open(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ADD_FAILURE() << "cannot open " << path;
-        return {};
-    }
-    std::string bytes;
-    char chunk[4096];
-    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) {
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return bytes;
 }
 
 // One report followed by exactly one NUL byte.

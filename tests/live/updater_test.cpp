@@ -1,6 +1,7 @@
 #include "driver/report.h"
 #include "live/updater.h"
 #include "support/fresh_process.h"
+#include "support/read_to_end.h"
 #include "util/env.h"
 
 #include <chrono>
@@ -17,20 +18,7 @@ namespace about {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Opens the pipe, blocking until the updater opens it for writing, and reads
-// to end of file.
-std::string read_one_open(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0) << path;
-    std::string bytes;
-    char chunk[4096];
-    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) {
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return bytes;
-}
+using test::read_one_open;
 
 std::string own_pipe_path() {
     return "/tmp/IMGUI_DIALOG_PIPE_" + std::to_string(getpid());

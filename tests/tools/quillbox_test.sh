@@ -142,21 +142,20 @@ make_pipe() {
 # own_display: a fresh Xvfb for this scenario alone, stopped with the script.
 # Window scenarios sharing one server were seen to lose windows late in a full
 # run; a server per scenario also keeps their windows, pointer and clipboard
-# apart.
+# apart. The server picks a free display itself and writes its number to fd 3,
+# so two scenarios starting at once never pick the same one.
 own_display() {
     local num
-    for n in $(seq 0 99); do
-        num=$((1000 + ($$ + n) % 900))
-        [[ -e /tmp/.X11-unix/X$num || -e /tmp/.X$num-lock ]] && continue
-        Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-        for _ in $(seq 100); do
-            if [[ -S /tmp/.X11-unix/X$num ]] && DISPLAY=:$num xdpyinfo >/dev/null 2>&1; then
-                export DISPLAY=:$num
-                return 0
-            fi
-            sleep 0.05
-        done
-        kill $! 2>/dev/null
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3>"$work/display" >/dev/null 2>&1 &
+    for _ in $(seq 200); do
+        num=$(tr -dc '0-9' <"$work/display")
+        if [[ -n $num ]] && DISPLAY=:$num xdpyinfo >/dev/null 2>&1; then
+            export DISPLAY=:$num
+            return 0
+        fi
+        kill -0 $! 2>/dev/null || break
+        sleep 0.05
     done
     fail "no X server of its own"
 }

@@ -170,14 +170,7 @@ bool fd_at_line_end(int fd) {
 }
 
 std::string fd_read_line(int fd) {
-    std::string line;
-    unsigned char byte = 0;
-    while (read_one(fd, byte) && byte != 0) {
-        line.push_back(static_cast<char>(byte));
-        if (byte == '\n') {
-            break;
-        }
-    }
+    std::string line = fd_read_raw_line(fd);
     if (!line.empty() && line.back() == '\n') {
         // Leave the ending in the stream for fd_read_raw_line().
         const bool crlf = line.size() >= 2 && line[line.size() - 2] == '\r';
