@@ -70,6 +70,15 @@ press() {
     done
 }
 
+# close_dialog CAPTION: asks quillbox's window to close as a window manager
+# does. Scenarios that show several dialogs one after another close the
+# earlier ones this way: a key sent to one dialog was seen to end the next.
+close_dialog() {
+    local id
+    id=$(find_window "$1") || fail "no window '$1' to close"
+    "$close_window" "$id" || fail "could not ask '$1' to close"
+}
+
 # wait_exit PID: waits up to 10 s for the process; its status in $status.
 wait_exit() {
     for _ in $(seq 100); do
@@ -108,6 +117,12 @@ shoot() {
     local last=$work/last.png
     rm -f "$last"
     for _ in $(seq 100); do
+        if ! kill -0 "$qb_pid" 2>/dev/null; then
+            wait "$qb_pid"
+            echo "quillbox ended (status $?) while being photographed; its output began:" \
+                "$(head -c 200 "$work/qb.out")" >&2
+            return 1
+        fi
         xdotool windowraise "$1"
         if timeout 10 import -window "$1" "$2" 2>/dev/null && (($(identify -format '%k' "$2") > 16)); then
             [[ -e $last ]] && same_image "$2" "$last" && return 0
@@ -178,18 +193,18 @@ window)
     [[ $status == 0 ]] || fail "Escape: status $status"
     ;;
 keys)
-    # Enter and the window manager's close end it with 0 as well.
-    start_dialog "quillbox enter $$" "$report"
-    id=$(find_window "quillbox enter $$") || fail "no window"
-    press "quillbox enter $$" Return
-    wait_exit "$qb_pid"
-    [[ $status == 0 ]] || fail "Enter: status $status"
-
+    # The window manager's close and Enter end it with 0 as well.
     start_dialog "quillbox close $$" "$report"
     id=$(find_window "quillbox close $$") || fail "no window"
     "$close_window" "$id" || fail "could not ask the window to close"
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "close: status $status"
+
+    start_dialog "quillbox enter $$" "$report"
+    id=$(find_window "quillbox enter $$") || fail "no window"
+    press "quillbox enter $$" Return
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "Enter: status $status"
     ;;
 copy)
     # "Copy" puts the whole message on the clipboard; OK then ends with 0.
@@ -247,18 +262,18 @@ parent)
     child=$(find_window "quillbox child $$") || fail "no child window"
     xprop -id "$child" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$parent")" ||
         fail "not transient for its parent: $(xprop -id "$child" WM_TRANSIENT_FOR)"
-    press "quillbox child $$" Escape
+    close_dialog "quillbox child $$"
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "child: status $status"
     xwininfo -id "$parent" >/dev/null 2>&1 || fail "closing the child destroyed the parent"
     qb_pid=$parent_pid
-    press "quillbox parent $$" Escape
+    close_dialog "quillbox parent $$"
     wait_exit "$parent_pid"; [[ $status == 0 ]] || fail "parent status"
 
     for bogus in 0x1ffffff0 12abc -7; do
         start_dialog "quillbox orphan $$" "$report" IMGUI_DIALOG_PARENT="$bogus"
-        id=$(find_window "quillbox orphan $$") || fail "no window with parent $bogus"
-        press "quillbox orphan $$" Escape
+        find_window "quillbox orphan $$" >/dev/null || fail "no window with parent $bogus"
+        close_dialog "quillbox orphan $$"
         wait_exit "$qb_pid"
         [[ $status == 0 ]] || fail "parent $bogus: status $status"
     done
@@ -270,13 +285,13 @@ settings)
     id=$(find_window "quillbox odd $$") || fail "no window"
     eval "$(xdotool getwindowgeometry --shell "$id")"
     ((WIDTH == 800)) || fail "width $WIDTH instead of the default"
-    press "quillbox odd $$" Escape
+    close_dialog "quillbox odd $$"
     wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status"
     for theme in 0 1 3; do
         start_dialog "quillbox theme $theme $$" "$report" IMGUI_DIALOG_THEME=$theme
         id=$(find_window "quillbox theme $theme $$") || fail "no window for theme $theme"
         shoot "$id" "$artefacts/theme-$theme.png" || fail "theme $theme: window stays blank"
-        press "quillbox theme $theme $$" Escape
+        close_dialog "quillbox theme $theme $$"
         wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "theme $theme status"
     done
     ;;
