@@ -1,6 +1,7 @@
 // The IMGUI_ variables: every bad value falls back to the default.
 #include "command_line.h"
 #include "settings.h"
+#include "support/dialog_defaults.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -97,28 +98,8 @@ TEST(QuillboxSettings, ProcessIdNamesThePipeOnlyWhenItIsPlainDigits) {
 }
 
 // What the tool writes by default must give exactly the built-in defaults.
-const std::map<std::string, std::string> tool_defaults = {
-    {"IMGUI_DIALOG_THEME", "2"},
-    {"IMGUI_TEXT_COLOR_0", "1"},
-    {"IMGUI_TEXT_COLOR_1", "1"},
-    {"IMGUI_TEXT_COLOR_2", "1"},
-    {"IMGUI_HEAD_COLOR_0", "0.350000"},
-    {"IMGUI_HEAD_COLOR_1", "0.550000"},
-    {"IMGUI_HEAD_COLOR_2", "0.550000"},
-    {"IMGUI_AREA_COLOR_0", "0.180000"},
-    {"IMGUI_AREA_COLOR_1", "0.180000"},
-    {"IMGUI_AREA_COLOR_2", "0.180000"},
-    {"IMGUI_BODY_COLOR_0", "1"},
-    {"IMGUI_BODY_COLOR_1", "1"},
-    {"IMGUI_BODY_COLOR_2", "1"},
-    {"IMGUI_POPS_COLOR_0", "0.070000"},
-    {"IMGUI_POPS_COLOR_1", "0.070000"},
-    {"IMGUI_POPS_COLOR_2", "0.070000"},
-    {"IMGUI_DIALOG_CAPTION", "About this Computer"},
-    {"IMGUI_DIALOG_PARENT", ""},
-    {"IMGUI_DIALOG_WIDTH", "800"},
-    {"IMGUI_FONT_SIZE", "20"},
-};
+const std::map<std::string, std::string> tool_defaults(test::expected_defaults.begin(),
+                                                       test::expected_defaults.end());
 
 env_lookup lookup_in(const std::map<std::string, std::string>& env) {
     return [&env](const char* name) -> std::optional<std::string> {
