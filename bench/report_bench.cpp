@@ -1,8 +1,8 @@
 // What one report costs: warm (caches filled, as in every live update) beside
 // the kernel queries it cannot avoid, and cold (a new process's first report).
-#include "driver/report.h"
-#include "probes/host/kernel.h"
+#include "kernel/kernel.h"
 #include "probes/host/os.h"
+#include "report/report.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

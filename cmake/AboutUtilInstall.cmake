@@ -13,29 +13,19 @@ set(ABOUT_UTIL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/AboutUtil)
 set_target_properties(about_kernel PROPERTIES EXPORT_NAME kernel)
 set_target_properties(about_util PROPERTIES EXPORT_NAME util)
 set_target_properties(about_util_fs PROPERTIES EXPORT_NAME util_fs)
-# Only linked privately, for the build's own warnings; exported because the
-# static libraries name it among their link dependencies.
-# Its options stay with this build: the exported target carries none.
-set_target_properties(about_warnings PROPERTIES EXPORT_NAME build_warnings)
-get_target_property(_about_warning_options about_warnings INTERFACE_COMPILE_OPTIONS)
-set(_about_build_only "")
-foreach(option IN LISTS _about_warning_options)
-    list(APPEND _about_build_only "$<BUILD_INTERFACE:${option}>")
-endforeach()
-set_target_properties(about_warnings PROPERTIES INTERFACE_COMPILE_OPTIONS "${_about_build_only}")
 foreach(target about_kernel about_util about_util_fs)
     target_include_directories(${target} PUBLIC $<INSTALL_INTERFACE:${ABOUT_UTIL_INCLUDEDIR}>)
 endforeach()
 
-install(TARGETS about_kernel about_util about_util_fs about_warnings
+install(TARGETS about_kernel about_util about_util_fs
         EXPORT AboutUtilTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT about_util)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/util/
         DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/util COMPONENT about_util
         FILES_MATCHING PATTERN "*.h"
         PATTERN "visited.h" EXCLUDE PATTERN "stamps.h" EXCLUDE) # internal
-install(FILES ${PROJECT_SOURCE_DIR}/src/probes/host/kernel.h
-        DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/probes/host COMPONENT about_util)
+install(FILES ${PROJECT_SOURCE_DIR}/src/kernel/kernel.h
+        DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/kernel COMPONENT about_util)
 install(EXPORT AboutUtilTargets NAMESPACE about::
         DESTINATION ${ABOUT_UTIL_CMAKEDIR} COMPONENT about_util)
 

@@ -1,3 +1,8 @@
-# Every target of the project links about_warnings privately.
-add_library(about_warnings INTERFACE)
-target_compile_options(about_warnings INTERFACE -Wall -Wextra $<$<BOOL:${ABOUT_WERROR}>:-Werror>)
+# about_warnings(target...) turns on the project's warnings for its own targets,
+# privately: nothing about them is exported with the installed library.
+function(about_warnings)
+    foreach(target IN LISTS ARGN)
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+                                                 $<$<BOOL:${ABOUT_WERROR}>:-Werror>)
+    endforeach()
+endfunction()

@@ -1,6 +1,6 @@
 #include "driver/dialog_command.h"
 
-#include "driver/report.h"
+#include "report/report.h"
 
 #include <cstdlib>
 

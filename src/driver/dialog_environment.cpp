@@ -2,6 +2,7 @@
 
 #include "util/env.h"
 #include "util/executable_path.h"
+#include "util/text.h"
 
 #include <array>
 #include <unistd.h>
@@ -46,9 +47,7 @@ void apply_dialog_defaults() {
 
 std::string extended_search_path(const std::string& path, const std::string& directory) {
     std::string entry = directory;
-    while (entry.size() > 1 && entry.back() == '/') {
-        entry.pop_back();
-    }
+    text_trim_end(entry, "/", 1);
     if (entry.empty()) {
         return path;
     }

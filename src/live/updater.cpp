@@ -1,6 +1,6 @@
 #include "live/updater.h"
 
-#include "driver/report.h"
+#include "report/report.h"
 #include "util/env.h"
 
 #include <cerrno>

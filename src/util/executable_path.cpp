@@ -1,6 +1,6 @@
 #include "util/executable_path.h"
 
-#include "probes/host/kernel.h"
+#include "kernel/kernel.h"
 
 #include <climits>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // records what it is given and reads the live pipe when told to.
 #pragma once
 
-#include "driver/report.h"
+#include "report/report.h"
 #include "support/read_to_end.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // A kernel whose answers a test chooses. Every query counts its calls.
 #pragma once
 
-#include "probes/host/kernel.h"
+#include "kernel/kernel.h"
 
 #include <cstdint>
 #include <string>

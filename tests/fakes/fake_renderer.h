@@ -2,7 +2,7 @@
 // call counts.
 #pragma once
 
-#include "probes/graphics/renderer_backend.h"
+#include "probes/graphics/gpu_backend.h"
 
 #include <cstdint>
 #include <string>

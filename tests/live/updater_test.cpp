@@ -1,5 +1,5 @@
-#include "driver/report.h"
 #include "live/updater.h"
+#include "report/report.h"
 #include "support/fresh_process.h"
 #include "support/read_to_end.h"
 #include "util/env.h"

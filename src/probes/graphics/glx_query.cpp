@@ -1,4 +1,4 @@
-#include "probes/graphics/renderer_backend.h"
+#include "probes/graphics/gpu_backend.h"
 
 #include <GL/glx.h>
 

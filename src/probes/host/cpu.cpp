@@ -1,8 +1,9 @@
 #include "probes/host/cpu.h"
 
-#include "probes/host/kernel.h"
+#include "kernel/kernel.h"
 #include "probes/host/os.h"
-#include "probes/host/probe.h"
+#include "probes/probe.h"
+#include "util/text.h"
 
 #include <cstring>
 
@@ -11,12 +12,6 @@ namespace {
 
 text_probe_cache processor_cache, vendor_cache;
 count_probe_cache core_count_cache, processor_count_cache;
-
-void trim_trailing_spaces(std::string& text) {
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-}
 
 std::string upper_ascii(std::string text) {
     for (char& c : text) {
@@ -34,7 +29,7 @@ std::string fetch_processor() {
     if (kernel_cpu_model(model, &length) == 0) {
         text.assign(model, strnlen(model, sizeof model));
     }
-    trim_trailing_spaces(text);
+    text_trim_end(text, " ");
     return text;
 }
 
@@ -59,7 +54,7 @@ std::string fetch_vendor() {
                            architecture.find("AARCH64") != std::string::npos)) {
         vendor = "ARM";
     }
-    trim_trailing_spaces(vendor);
+    text_trim_end(vendor, " ");
     return vendor;
 }
 

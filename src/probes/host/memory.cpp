@@ -1,8 +1,8 @@
 #include "probes/host/memory.h"
 
-#include "probes/host/byte_size.h"
-#include "probes/host/kernel.h"
-#include "probes/host/probe.h"
+#include "kernel/kernel.h"
+#include "probes/byte_size.h"
+#include "probes/probe.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,9 @@
 #include "probes/host/os.h"
 
-#include "probes/host/kernel.h"
-#include "probes/host/probe.h"
+#include "kernel/kernel.h"
+#include "probes/probe.h"
 #include "util/env.h"
+#include "util/text.h"
 
 #include <array>
 #include <cstdio>
@@ -24,11 +25,6 @@ std::string uname_field(char (kernel_identity::*field)[kernel_field_size]) {
     return std::string(text, strnlen(text, kernel_field_size));
 }
 
-// A vertical tab or form feed is kept.
-bool is_trailing_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 std::string run_uname_m() {
     FILE* pipe = nullptr;
     {
@@ -48,9 +44,7 @@ std::string run_uname_m() {
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
-    while (!text.empty() && is_trailing_blank(text.back())) {
-        text.pop_back();
-    }
+    text_trim_end(text, " \t\n\r"); // a vertical tab or form feed is kept
     pclose(pipe);
     return text;
 }

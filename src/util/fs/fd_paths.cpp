@@ -3,6 +3,7 @@
 #include "util/fs/listing.h"
 #include "util/fs/path.h"
 #include "util/fs/visited.h"
+#include "util/text.h"
 
 #include <deque>
 #include <filesystem>

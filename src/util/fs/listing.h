@@ -19,6 +19,9 @@
 // target is missing is left out.
 #pragma once
 
+// text_split and text_replace_all were first declared here; util/text.h has them now.
+#include "util/text.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,14 +88,5 @@ void listing_set_ready(bool ready);
 // Drops the entries, sets the cursor to 0 and the scan counter to 1 and
 // clears the ready flag. The order and the visit limit stay.
 void listing_clear();
-
-// The pieces of the text between delimiters: "a;;b" gives a, "", b; a final
-// delimiter gives no empty last piece; the empty text gives none.
-std::vector<std::string> text_split(const std::string& text, char delimiter);
-
-// Every occurrence of search replaced, left to right, without rescanning a
-// replacement. An empty search leaves the text unchanged.
-std::string text_replace_all(const std::string& text, const std::string& search,
-                             const std::string& replacement);
 
 } // namespace about

@@ -1,6 +1,7 @@
 #include "util/fs/path.h"
 
 #include "util/env.h"
+#include "util/text.h"
 
 #include <filesystem>
 #include <map>
@@ -42,9 +43,7 @@ std::string collapse_separators(const std::string& text) {
 }
 
 void strip_trailing_separators(std::string& text) {
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
-    }
+    text_trim_end(text, "/", 1);
 }
 
 void append_separator(std::string& text) {

@@ -3,6 +3,7 @@
 #include "util/executable_path.h"
 #include "util/fs/fd_io.h"
 #include "util/fs/path.h"
+#include "util/text.h"
 
 #include <cstdio>
 
@@ -12,6 +13,7 @@ int main() {
     const int fd = about::fd_temporary("first\nsecond\n");
     const std::string line = fd >= 0 ? about::fd_read_line(fd) : std::string("(no file)");
     about::fd_close(fd);
-    std::printf("%s %s %s\n", path.c_str(), line.c_str(), about::executable_name().c_str());
+    const std::string name = about::text_replace_all(about::executable_name(), "-", " ");
+    std::printf("%s %s %s\n", path.c_str(), line.c_str(), name.c_str());
     return 0;
 }

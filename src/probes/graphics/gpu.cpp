@@ -1,9 +1,9 @@
-#include "probes/graphics/renderer.h"
+#include "probes/graphics/gpu.h"
 
+#include "probes/byte_size.h"
+#include "probes/graphics/gpu_backend.h"
 #include "probes/graphics/pci_ids.h"
-#include "probes/graphics/renderer_backend.h"
-#include "probes/host/byte_size.h"
-#include "probes/host/probe.h"
+#include "probes/probe.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
-#include "probes/host/kernel_linux.h"
+#include "kernel/kernel_linux.h"
 
-#include "probes/host/kernel.h"
+#include "kernel/kernel.h"
 
 #include <climits>
 #include <cstring>
@@ -9,17 +9,11 @@
 #include <sstream>
 #include <string_view>
 #include <sys/sysinfo.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 #include <utility>
 
 namespace about {
 namespace {
-
-void copy_field(char (&to)[kernel_field_size], const char* from) {
-    std::strncpy(to, from, kernel_field_size - 1);
-    to[kernel_field_size - 1] = '\0';
-}
 
 bool read_file(const std::string& path, std::string* text) {
     std::ifstream in(path, std::ios::binary);
@@ -121,19 +115,6 @@ int core_count(const std::string& root, std::int32_t* value) {
 }
 
 } // namespace linux_backend
-
-int kernel_uname(kernel_identity* record) {
-    struct utsname info {};
-    if (uname(&info) != 0) {
-        return -1;
-    }
-    copy_field(record->system_name, info.sysname);
-    copy_field(record->node_name, info.nodename);
-    copy_field(record->release, info.release);
-    copy_field(record->version, info.version);
-    copy_field(record->machine, info.machine);
-    return 0;
-}
 
 int kernel_cpu_model(char* buffer, std::size_t* length) {
     return linux_backend::cpu_model("", buffer, length);

@@ -1,6 +1,6 @@
 // The FreeBSD backend: sysctl for the model, counts, memory and the program's
-// path, the kernel memory library for swap, uname for the identity.
-#include "probes/host/kernel.h"
+// path, the kernel memory library for swap (the identity is kernel_uname.cpp).
+#include "kernel/kernel.h"
 
 // clang-format off
 // FreeBSD's manual pages put the basic types before the other headers.
@@ -11,18 +11,10 @@
 #include <iterator>
 #include <kvm.h>
 #include <sys/sysctl.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace about {
 namespace {
-
-// FreeBSD's record has the same five 256-byte fields as ours (the parameter
-// type holds the backend to that), so a field is copied whole.
-void copy_field(char (&to)[kernel_field_size], const char (&from)[kernel_field_size]) {
-    std::memcpy(to, from, kernel_field_size);
-    to[kernel_field_size - 1] = '\0';
-}
 
 // A text into buffer (capacity bytes); fails when it does not fit or the
 // kernel's answer is not NUL-terminated.
@@ -53,19 +45,6 @@ constexpr int ncpu_name[] = {CTL_HW, HW_NCPU};
 constexpr int path_name[] = {CTL_KERN, KERN_PROC, KERN_PROC_PATHNAME, -1};
 
 } // namespace
-
-int kernel_uname(kernel_identity* record) {
-    struct utsname info {};
-    if (uname(&info) != 0) {
-        return -1;
-    }
-    copy_field(record->system_name, info.sysname);
-    copy_field(record->node_name, info.nodename);
-    copy_field(record->release, info.release);
-    copy_field(record->version, info.version);
-    copy_field(record->machine, info.machine);
-    return 0;
-}
 
 int kernel_cpu_model(char* buffer, std::size_t* length) {
     return read_text(model_name, buffer, *length);

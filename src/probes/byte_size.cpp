@@ -1,6 +1,6 @@
-#include "probes/host/byte_size.h"
+#include "probes/byte_size.h"
 
-#include "probes/host/probe.h"
+#include "probes/probe.h"
 
 #include <charconv>
 #include <cmath>

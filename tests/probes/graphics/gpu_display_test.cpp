@@ -1,9 +1,9 @@
 // The hidden context and the renderer probes on a real X server with Mesa,
 // compared with what glxinfo reports for the same renderer.
-#include "graphics/probes_from_two_threads.h"
-#include "probes/graphics/renderer.h"
-#include "probes/graphics/renderer_backend.h"
-#include "probes/host/byte_size.h"
+#include "probes/byte_size.h"
+#include "probes/graphics/gpu.h"
+#include "probes/graphics/gpu_backend.h"
+#include "probes/graphics/probes_from_two_threads.h"
 #include "support/command.h"
 #include "support/fresh_process.h"
 #include "util/env.h"

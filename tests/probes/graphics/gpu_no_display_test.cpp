@@ -1,6 +1,6 @@
 // The hidden context and the renderer probes where there is no X server.
-#include "probes/graphics/renderer.h"
-#include "probes/graphics/renderer_backend.h"
+#include "probes/graphics/gpu.h"
+#include "probes/graphics/gpu_backend.h"
 #include "support/command.h"
 #include "support/fresh_process.h"
 #include "util/env.h"

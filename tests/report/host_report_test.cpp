@@ -1,7 +1,7 @@
 // The report's host lines on this machine, against independent sources.
-#include "driver/report.h"
-#include "probes/host/byte_size.h"
+#include "probes/byte_size.h"
 #include "probes/host/memory.h"
+#include "report/report.h"
 #include "support/command.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // The Linux backend's /proc and /sys readers on small fixture trees.
-#include "probes/host/kernel_linux.h"
+#include "kernel/kernel_linux.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "driver/report.h"
+#include "report/report.h"
 
-#include "probes/graphics/renderer.h"
+#include "probes/graphics/gpu.h"
 #include "probes/host/cpu.h"
 #include "probes/host/memory.h"
 #include "probes/host/os.h"
-#include "probes/host/probe.h"
+#include "probes/probe.h"
 
 namespace about {
 namespace {

@@ -1,6 +1,6 @@
 // The processor identification instruction does not depend on the kernel;
 // every backend shares this unit.
-#include "probes/host/kernel.h"
+#include "kernel/kernel.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

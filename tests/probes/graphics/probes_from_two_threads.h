@@ -2,7 +2,7 @@
 // and the updater could.
 #pragma once
 
-#include "probes/graphics/renderer.h"
+#include "probes/graphics/gpu.h"
 
 #include <array>
 #include <functional>

@@ -2,9 +2,9 @@
 // the PCI ID database the program carries. Each case runs in a fresh process:
 // the probes keep their first answer for the life of the process.
 #include "fake_renderer.h"
-#include "graphics/probes_from_two_threads.h"
+#include "probes/graphics/gpu.h"
 #include "probes/graphics/pci_ids_parse.h"
-#include "probes/graphics/renderer.h"
+#include "probes/graphics/probes_from_two_threads.h"
 #include "support/fresh_process.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "probes/host/byte_size.h"
+#include "probes/byte_size.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

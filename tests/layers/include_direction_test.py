@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The include-direction check against small trees, one per case."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+CHECK = pathlib.Path(__file__).with_name("include_direction.py")
+
+# (what the case shows, {file: include it holds}, the check's exit status)
+CASES = [
+    ("a layer includes one below it", {"src/live/updater.cpp": "report/report.h"}, 0),
+    ("a folder includes itself", {"src/util/fs/listing.cpp": "util/fs/path.h"}, 0),
+    ("a probe includes what all probes share", {"src/probes/host/cpu.cpp": "probes/probe.h"}, 0),
+    ("the library includes the kernel layer", {"src/util/executable_path.cpp": "kernel/kernel.h"}, 0),
+    ("a tool includes its own header", {"tools/quillbox/main.cpp": "settings.h"}, 0),
+    ("the report reached from the updater's layer upwards",
+     {"src/report/report.cpp": "live/updater.h"}, 1),
+    ("the library includes a probe", {"src/util/executable_path.cpp": "probes/probe.h"}, 1),
+    ("the kernel includes the library", {"src/kernel/kernel_linux.cpp": "util/env.h"}, 1),
+    ("util includes its file-system part", {"src/util/env.cpp": "util/fs/path.h"}, 1),
+    ("host probes include graphics probes", {"src/probes/host/cpu.cpp": "probes/graphics/gpu.h"}, 1),
+    ("what probes share includes a host probe", {"src/probes/byte_size.cpp": "probes/host/os.h"}, 1),
+    ("a tool includes the library", {"tools/quillbox/main.cpp": "util/env.h"}, 1),
+    ("an include in no layer", {"src/driver/main.cpp": "elsewhere/thing.h"}, 1),
+]
+# Every header a case names exists, so that only the direction is judged.
+HEADERS = ["report/report.h", "util/fs/path.h", "probes/probe.h", "kernel/kernel.h",
+           "live/updater.h", "util/env.h", "probes/graphics/gpu.h", "probes/host/os.h",
+           "elsewhere/thing.h"]
+
+
+def run(case_files):
+    with tempfile.TemporaryDirectory() as tmp:
+        root = pathlib.Path(tmp)
+        for header in HEADERS:
+            (root / "src" / header).parent.mkdir(parents=True, exist_ok=True)
+            (root / "src" / header).write_text("#pragma once\n")
+        (root / "tools/quillbox").mkdir(parents=True)
+        (root / "tools/quillbox/settings.h").write_text("#pragma once\n")
+        for name, include in case_files.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(f'#include "{include}"\n')
+        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+def main():
+    failures = 0
+    for what, files, expected in CASES:
+        status, output = run(files)
+        if status != expected:
+            failures += 1
+            print(f"FAIL {what}: {files} gave {status}, expected {expected}\n{output}")
+    print(f"{len(CASES) - failures} of {len(CASES)} cases hold")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
