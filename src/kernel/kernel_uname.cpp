@@ -1,6 +1,8 @@
 // The identity record from uname(3), the same on every kernel we support.
 #include "kernel/kernel.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <sys/utsname.h>
 
@@ -8,10 +10,12 @@ namespace about {
 namespace {
 
 // Linux's fields are shorter than ours and FreeBSD's as long: copying up to
-// the NUL and terminating the last byte fits both.
-void copy_field(char (&to)[kernel_field_size], const char* from) {
-    std::strncpy(to, from, kernel_field_size - 1);
-    to[kernel_field_size - 1] = '\0';
+// the NUL, or the last byte we can terminate, fits both. The rest is zeroed.
+template <std::size_t N>
+void copy_field(char (&to)[kernel_field_size], const char (&from)[N]) {
+    const std::size_t length = strnlen(from, std::min(N, kernel_field_size - 1));
+    std::memcpy(to, from, length);
+    std::memset(to + length, 0, kernel_field_size - length);
 }
 
 } // namespace
