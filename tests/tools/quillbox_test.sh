@@ -37,12 +37,22 @@ start_dialog() {
     qb_pid=$!
 }
 
+# window_title ID [PROPERTY]: a window's title as UTF-8 text, from
+# _NET_WM_NAME unless another property is named.
+window_title() {
+    LC_ALL=C.UTF-8 xprop -id "$1" -notype "${2:-_NET_WM_NAME}" 2>/dev/null |
+        sed -n 's/^[A-Z_]* = "\(.*\)"$/\1/p'
+}
+
 # find_window CAPTION: the id of quillbox's visible window with that caption.
+# (Searching by name would miss it: xdotool matches the name's bytes in the
+# C locale.)
 find_window() {
     local id
     for _ in $(seq 100); do
-        id=$(xdotool search --all --onlyvisible --pid "$qb_pid" --name "^$1\$" 2>/dev/null | head -1)
-        [[ -n $id ]] && { echo "$id"; return 0; }
+        for id in $(xdotool search --all --onlyvisible --pid "$qb_pid" 2>/dev/null); do
+            [[ $(window_title "$id") == "$1" ]] && { echo "$id"; return 0; }
+        done
         if ! kill -0 "$qb_pid" 2>/dev/null; then
             # Printing the text instead means it found no usable display.
             echo "quillbox ended before showing '$1'; its output began:" \
@@ -184,7 +194,7 @@ window)
     # The tool's default caption, the text drawn, Escape ends it with 0.
     start_dialog "About this Computer" "$report"
     id=$(find_window "About this Computer") || fail "no window with the caption"
-    [[ $(xdotool getwindowname "$id") == "About this Computer" ]] || fail "caption"
+    [[ $(window_title "$id" WM_NAME) == "About this Computer" ]] || fail "caption"
     shoot "$id" "$artefacts/window.png" || fail "window stays blank"
     ink=$(text_ink "$artefacts/window.png")
     awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "no text in the message area ($ink)"
@@ -386,7 +396,8 @@ whole)
     tool_pid=$!
     qb_pid=""
     for _ in $(seq 100); do
-        for w in $(xdotool search --onlyvisible --name '^About this Computer$' 2>/dev/null); do
+        for w in $(xdotool search --onlyvisible --classname '^quillbox$' 2>/dev/null); do
+            [[ $(window_title "$w") == "About this Computer" ]] || continue
             p=$(xdotool getwindowpid "$w" 2>/dev/null) || continue
             if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "IMGUI_DIALOG_PID=$tool_pid"; then
                 id=$w qb_pid=$p
