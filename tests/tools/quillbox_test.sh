@@ -185,6 +185,45 @@ own_display() {
     fail "no X server of its own"
 }
 
+# start_tmux COLUMNS ROWS TEXT: a tmux server of the script's own with one
+# pane of that size, ready to run quillbox on TEXT without a display
+# (run_in_tmux), live from the pipe of make_pipe.
+start_tmux() {
+    printf '%s' "$3" >"$work/msg"
+    cat >"$work/run" <<SCRIPT
+unset DISPLAY WAYLAND_DISPLAY
+export IMGUI_DIALOG_PID=$$
+stty -a >"$work/stty-before"
+trap : INT # outlive a Ctrl-C meant for quillbox, to record how it ended
+"$qb" --show-message "\$(cat "$work/msg")"
+status=\$?
+stty -a >"$work/stty-after"
+echo "status=\$status" >"$work/status"
+SCRIPT
+    tmux_socket=$work/tmux
+    tmux -S "$tmux_socket" -f /dev/null new-session -d -x "$1" -y "$2" bash --norc --noprofile ||
+        fail "tmux"
+}
+pane() { tmux -S "$tmux_socket" capture-pane -p; }
+wait_pane() { # wait_pane REGEX
+    for _ in $(seq 100); do
+        pane | grep -qE "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+run_in_tmux() {
+    rm -f "$work/status"
+    tmux -S "$tmux_socket" send-keys "bash $work/run" Enter
+}
+wait_status() {
+    for _ in $(seq 100); do
+        [[ -s $work/status ]] && { cat "$work/status"; return; }
+        sleep 0.1
+    done
+    echo timeout
+}
+
 case $scenario in
 window | keys | copy | live | parent | settings | whole) own_display ;;
 esac
@@ -332,40 +371,7 @@ terminal)
     # In a terminal without a display: the report, kept live in place; q ends
     # it and the terminal is as it was; Ctrl-C restores it too.
     make_pipe
-    printf '%s' "$report" >"$work/msg"
-    cat >"$work/run" <<SCRIPT
-unset DISPLAY WAYLAND_DISPLAY
-export IMGUI_DIALOG_PID=$$
-stty -a >"$work/stty-before"
-trap : INT # outlive a Ctrl-C meant for quillbox, to record how it ended
-"$qb" --show-message "\$(cat "$work/msg")"
-status=\$?
-stty -a >"$work/stty-after"
-echo "status=\$status" >"$work/status"
-SCRIPT
-    tmux_socket=$work/tmux
-    tmux -S "$tmux_socket" -f /dev/null new-session -d -x 100 -y 40 bash --norc --noprofile ||
-        fail "tmux"
-    pane() { tmux -S "$tmux_socket" capture-pane -p; }
-    wait_pane() { # wait_pane REGEX
-        for _ in $(seq 100); do
-            pane | grep -qE "$1" && return 0
-            sleep 0.1
-        done
-        return 1
-    }
-    run_in_tmux() {
-        rm -f "$work/status"
-        tmux -S "$tmux_socket" send-keys "bash $work/run" Enter
-    }
-    wait_status() {
-        for _ in $(seq 100); do
-            [[ -s $work/status ]] && { cat "$work/status"; return; }
-            sleep 0.1
-        done
-        echo timeout
-    }
-
+    start_tmux 100 40 "$report"
     run_in_tmux
     wait_pane "RANDOM-ACCESS MEMORY USED: 1.50 GB" || fail "report not shown: $(pane)"
     send "${report/1.50 GB/2.75 GB}"
@@ -375,6 +381,12 @@ SCRIPT
     pane >"$artefacts/terminal.txt"
     (($(pane | grep -c "RANDOM-ACCESS MEMORY USED") == 1)) || fail "not redrawn in place: $(pane)"
     (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "not redrawn in place: $(pane)"
+    # C1 controls (CSI here, in UTF-8 and as a raw byte) show as '?' like
+    # the others, so they cannot clear the screen or move the cursor.
+    send "${report/1.50 GB/c1 $'\xc2\x9b'2J and $'\x9b'H end}"
+    wait_pane "RANDOM-ACCESS MEMORY USED: c1 \?2J and \?H end" ||
+        fail "C1 controls reached the terminal: $(pane)"
+    (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "C1 controls moved the text: $(pane)"
     tmux -S "$tmux_socket" send-keys q
     [[ $(wait_status) == status=0 ]] || fail "q: $(cat "$work/status" 2>/dev/null)"
     diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after q"
@@ -386,6 +398,40 @@ SCRIPT
     [[ $(wait_status) == status=130 ]] || fail "Ctrl-C: $(cat "$work/status" 2>/dev/null)"
     diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after Ctrl-C"
     [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
+    ;;
+small_terminal)
+    # A terminal with fewer rows than the report: what fits, a last line
+    # counting the rest, and live updates that never scroll (no copies on the
+    # screen or in tmux's history), also after the terminal is resized.
+    make_pipe
+    long_report=$report
+    for n in $(seq 9); do long_report+="SWAP LINE $n: ${n} GB"$'\n'; done # 16 lines
+    start_tmux 80 14 "$long_report"
+    run_in_tmux
+    wait_pane "3 lines do not fit" || fail "no line counting the hidden ones: $(pane)"
+    for n in $(seq 8); do
+        send "${long_report/1.50 GB/$n.25 GB}"
+        wait_pane "RANDOM-ACCESS MEMORY USED: $n.25 GB" || fail "update $n not shown: $(pane)"
+    done
+    history() { tmux -S "$tmux_socket" capture-pane -p -S -; }
+    history >"$artefacts/small-terminal.txt"
+    (($(history | grep -c "OS DEVICE NAME") == 1)) || fail "updates left copies: $(history)"
+    (($(pane | grep -c "3 lines do not fit") == 1)) || fail "hidden-lines line: $(pane)"
+
+    # Shrinking the pane pushes its top rows into the history (tmux does
+    # that); updates after it add nothing there.
+    tmux -S "$tmux_socket" resize-window -x 60 -y 10
+    wait_pane "7 lines do not fit" || fail "the display did not follow the new size: $(pane)"
+    kept=$(history | grep -c "OS KERNEL NAME")
+    for n in $(seq 4); do
+        send "${long_report/1.50 GB/$n.75 GB}"
+        wait_pane "RANDOM-ACCESS MEMORY USED: $n.75 GB" || fail "update after resize not shown: $(pane)"
+    done
+    history >"$artefacts/small-terminal-resized.txt"
+    (($(history | grep -c "OS KERNEL NAME") == kept)) || fail "copies after the resize: $(history)"
+    (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "not in place after the resize: $(pane)"
+    tmux -S "$tmux_socket" send-keys q
+    [[ $(wait_status) == status=0 ]] || fail "q: $(cat "$work/status" 2>/dev/null)"
     ;;
 whole)
     # The tool with this quillbox beside it: the dialog shows the report and
