@@ -21,6 +21,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [[ -s $work/qb.err ]] && { echo "quillbox's errors:" && tail -20 "$work/qb.err"; } >&2
     if [[ -n ${DISPLAY:-} ]] && ! xdpyinfo >/dev/null 2>&1; then
         echo "(the display $DISPLAY does not answer)" >&2
     fi
@@ -33,7 +34,8 @@ report=$'OS DEVICE NAME: testbox\nOS KERNEL NAME: Linux\nCPU PROCESSOR: Test CPU
 start_dialog() {
     local caption=$1 text=$2
     shift 2
-    env IMGUI_DIALOG_CAPTION="$caption" "$@" "$qb" --show-message "$text" >"$work/qb.out" &
+    env IMGUI_DIALOG_CAPTION="$caption" "$@" "$qb" --show-message "$text" >"$work/qb.out" \
+        2>>"$work/qb.err" &
     qb_pid=$!
 }
 
@@ -224,8 +226,68 @@ wait_status() {
     echo timeout
 }
 
+# Regions of the accent (button) colour in a screenshot, one per line as
+# "WIDTHxHEIGHT+X+Y": those of at least 1/200 of the window (a button at any
+# font size; the edges of large letters are smaller).
+button_regions() {
+    local least
+    least=$(identify -format '%[fx:int(w*h/200)]' "$1")
+    convert "$1" -alpha off -fuzz 4% -fill white -opaque "#598c8c" -fill black +opaque white \
+        -define connected-components:verbose=true \
+        -define connected-components:area-threshold="$least" \
+        -connected-components 8 null: 2>/dev/null |
+        awk 'NR > 1 && match($NF, /[0-9.]+/) {
+            v = substr($NF, RSTART, RLENGTH)
+            if (substr($NF, RSTART + RLENGTH, 1) == "%" ? v > 50 : v > 127) print $2
+        }'
+}
+
+# buttons_whole FILE: Copy and OK both drawn whole: two accent regions of
+# one size (the buttons are as wide as each other), none touching the edge.
+buttons_whole() {
+    local w h bw bh bx by n=0 first=""
+    read -r w h < <(identify -format '%w %h' "$1")
+    while IFS='x+' read -r bw bh bx by; do
+        ((bx > 0 && by > 0 && bx + bw < w && by + bh < h)) || return 1
+        [[ -z $first ]] && first="$bw $bh"
+        read -r fw fh <<<"$first"
+        ((bw - fw <= 2 && fw - bw <= 2 && bh - fh <= 2 && fh - bh <= 2)) || return 1
+        n=$((n + 1))
+    done < <(button_regions "$1")
+    ((n == 2))
+}
+
+# horizontal_scrollbar FILE: a scroll bar's grab (the default theme's colour)
+# lies wider than tall in the screenshot.
+horizontal_scrollbar() {
+    convert "$1" -alpha off -fuzz 2% -fill white -opaque "#507e7e" -fill black +opaque white \
+        -define connected-components:verbose=true -define connected-components:area-threshold=40 \
+        -connected-components 8 null: 2>/dev/null |
+        awk -F'[ x+]+' 'NR > 1 && /255/ && $3 > 3 * $4 { found = 1 } END { exit !found }'
+}
+
+# keepers: the clipboard keepers serving this display.
+keepers() {
+    local p
+    for p in /proc/[0-9]*; do
+        [[ $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null) == "quillbox --keep-clipboard " ]] || continue
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "${p#/proc/}"
+    done
+}
+
+# wait_no_keeper SECONDS: true once no keeper serves this display.
+wait_no_keeper() {
+    for _ in $(seq $(($1 * 10))); do
+        [[ -z $(keepers) ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x; }
+
 case $scenario in
-window | keys | copy | live | parent | settings | whole) own_display ;;
+window | keys | copy | live | parent | settings | whole | names | layout | no_gl) own_display ;;
 esac
 
 case $scenario in
@@ -256,22 +318,36 @@ keys)
     [[ $status == 0 ]] || fail "Enter: status $status"
     ;;
 copy)
-    # "Copy" puts the whole message on the clipboard; OK then ends with 0.
+    # "Copy" puts the whole message on the clipboard and says so for a
+    # moment; OK then ends with 0, and the text can still be pasted: our
+    # keeper serves it (there is no clipboard manager) until another program
+    # takes the clipboard.
     start_dialog "quillbox copy $$" "$report"
     id=$(find_window "quillbox copy $$") || fail "no window"
-    shoot "$id" "$work/before.png" || fail "window stays blank"
+    shoot "$id" "$work/plain.png" || fail "window stays blank"
     eval "$(xdotool getwindowgeometry --shell "$id")"
     # The buttons sit at the bottom right: OK last, Copy before it. Other
     # tests' windows may cover ours, so raise it before each click.
     click() { xdotool windowraise "$id" mousemove --window "$id" "$1" "$2" click 1; }
-    got=""
-    for _ in $(seq 30); do
-        click $((WIDTH - 154)) $((HEIGHT - 30))
-        sleep 0.2
-        got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x)
-        [[ ${got%x} == "$report" ]] && break
+    signed=no
+    for _ in $(seq 5); do
+        got=""
+        for _ in $(seq 30); do
+            click $((WIDTH - 154)) $((HEIGHT - 30))
+            sleep 0.2
+            got=$(clipboard)
+            [[ ${got%x} == "$report" ]] && break
+        done
+        [[ ${got%x} == "$report" ]] || fail "clipboard holds: ${got%x}"
+        # The button while its sign lasts and after; a slow machine may miss
+        # the sign, so then again.
+        shoot "$id" "$artefacts/copied.png" || fail "window stays blank"
+        sleep 2
+        shoot "$id" "$artefacts/copy-after.png" || fail "window stays blank"
+        different_image "$artefacts/copied.png" "$artefacts/copy-after.png" &&
+            { signed=yes && break; }
     done
-    [[ ${got%x} == "$report" ]] || fail "clipboard holds: ${got%x}"
+    [[ $signed == yes ]] || fail "Copy gives no sign that it copied"
     for _ in $(seq 30); do
         click $((WIDTH - 59)) $((HEIGHT - 30))
         sleep 0.2
@@ -279,6 +355,12 @@ copy)
     done
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "OK: status $status"
+    got=$(clipboard)
+    [[ ${got%x} == "$report" ]] || fail "after closing, the clipboard holds: ${got%x}"
+    [[ -n $(keepers) ]] || fail "no keeper"
+    printf 'something else' | xclip -selection clipboard
+    wait_no_keeper 10 || fail "the keeper outlived the clipboard"
+    [[ $(clipboard) == "something elsex" ]] || fail "the keeper took the clipboard back"
     ;;
 live)
     # Each complete message replaces the text; a broken one keeps the last.
@@ -343,6 +425,101 @@ settings)
         close_dialog "quillbox theme $theme $$"
         wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "theme $theme status"
     done
+    ;;
+names)
+    # A desktop shows the window as what it is: a caption in any language
+    # (the title in both its X properties, also in a UTF-8 locale), our own
+    # icon, and the class the desktop entry names.
+    caption="About — ünï $$"
+    start_dialog "$caption" "$report" LANG=C.UTF-8 LC_ALL= LC_CTYPE=
+    id=$(find_window "$caption") || fail "no window titled '$caption' (_NET_WM_NAME)"
+    [[ $(window_title "$id" WM_NAME) == "$caption" ]] ||
+        fail "WM_NAME: $(xprop -id "$id" WM_NAME)"
+    entry=$(dirname "$0")/../../tools/quillbox/about-this-computer.desktop
+    desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+    class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    [[ -n $class ]] || fail "the desktop entry names no window class"
+    xprop -id "$id" WM_CLASS | grep -q "\"$class\"\$" ||
+        fail "WM_CLASS $(xprop -id "$id" WM_CLASS) is not the entry's $class"
+    icon=$(xprop -id "$id" -notype 32c _NET_WM_ICON)
+    [[ $icon =~ ^_NET_WM_ICON\ =\ ([0-9]+),\ ([0-9]+), ]] || fail "no window icon: $icon"
+    size=$((BASH_REMATCH[1] * BASH_REMATCH[2]))
+    ((size > 0 && $(tr -cd , <<<"$icon" | wc -c) == size + 1)) || fail "icon of the wrong size"
+    close_dialog "$caption"
+    wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+    ;;
+layout)
+    # Every line can be seen and both buttons stay whole: a resizable window,
+    # a horizontal scroll bar for lines wider than it, and buttons laid out
+    # for the font. Screenshots of each case are kept.
+    wide=$report$'GPU VENDOR: A graphics company with a name far too long for a narrow window\n'
+    start_dialog "quillbox default $$" "$wide"
+    id=$(find_window "quillbox default $$") || fail "no window"
+    xdotool mousemove 0 0
+    shoot "$id" "$artefacts/layout-default.png" || fail "window stays blank"
+    hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+    min=$(sed -n 's/.*minimum size: //p' <<<"$hints") max=$(sed -n 's/.*maximum size: //p' <<<"$hints")
+    [[ -z $max || $max != "$min" ]] || fail "the window cannot be resized: $hints"
+    buttons_whole "$artefacts/layout-default.png" || fail "buttons cut: $(button_regions "$artefacts/layout-default.png")"
+    close_dialog "quillbox default $$"
+    wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+
+    start_dialog "quillbox narrow $$" "$wide" IMGUI_DIALOG_WIDTH=300
+    id=$(find_window "quillbox narrow $$") || fail "no narrow window"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    ((WIDTH == 300)) || fail "starts $WIDTH wide, not 300"
+    xdotool mousemove 0 0
+    shoot "$id" "$artefacts/layout-narrow.png" || fail "window stays blank"
+    buttons_whole "$artefacts/layout-narrow.png" || fail "narrow: buttons cut"
+    horizontal_scrollbar "$artefacts/layout-narrow.png" || fail "narrow: no horizontal scroll bar"
+    # Scrolling right (Shift and the wheel) brings the ends of the lines into view.
+    xdotool mousemove --window "$id" 100 40 keydown shift click 5 click 5 click 5 keyup shift
+    shoot_changed "$id" "$artefacts/layout-narrow-scrolled.png" "$artefacts/layout-narrow.png" ||
+        fail "the text does not scroll sideways"
+    close_dialog "quillbox narrow $$"
+    wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+
+    for size in 40 128; do
+        start_dialog "quillbox font $size $$" "$wide" IMGUI_FONT_SIZE=$size
+        id=$(find_window "quillbox font $size $$") || fail "no window at font size $size"
+        xdotool mousemove 0 0
+        shoot "$id" "$artefacts/layout-font-$size.png" || fail "window stays blank"
+        buttons_whole "$artefacts/layout-font-$size.png" ||
+            fail "font $size: buttons cut: $(button_regions "$artefacts/layout-font-$size.png")"
+        close_dialog "quillbox font $size $$"
+        wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+    done
+    ;;
+no_gl)
+    # Without a working OpenGL (indirect GLX refused, a driver that does not
+    # load) the window still comes up, drawn by SDL's own renderer, and ends
+    # with 0; no X error ends it, also when its parent window goes first.
+    for broken in LIBGL_ALWAYS_INDIRECT=1 GALLIUM_DRIVER=nosuch; do
+        start_dialog "quillbox $broken $$" "$report" "$broken"
+        id=$(find_window "quillbox $broken $$") || fail "no window with $broken"
+        shoot "$id" "$artefacts/no-gl-${broken%%=*}.png" || fail "$broken: window stays blank"
+        ink=$(text_ink "$artefacts/no-gl-${broken%%=*}.png")
+        awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "$broken: no text ($ink)"
+        close_dialog "quillbox $broken $$"
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "$broken: status $status"
+    done
+
+    start_dialog "quillbox parent $$" "parent"
+    parent_pid=$qb_pid
+    parent=$(find_window "quillbox parent $$") || fail "no parent window"
+    : >"$work/qb.err"
+    start_dialog "quillbox child $$" "$report" IMGUI_DIALOG_PARENT="$parent"
+    child_pid=$qb_pid
+    find_window "quillbox child $$" >/dev/null || fail "no child window"
+    qb_pid=$parent_pid
+    close_dialog "quillbox parent $$"
+    wait_exit "$parent_pid"; [[ $status == 0 ]] || fail "parent: status $status"
+    qb_pid=$child_pid
+    close_dialog "quillbox child $$"
+    wait_exit "$child_pid"
+    [[ $status == 0 ]] || fail "child of a destroyed parent: status $status"
+    grep -q "X Error" "$work/qb.err" && fail "X errors reported"
     ;;
 fallback)
     # No display, or one that does not answer: the text on standard output.

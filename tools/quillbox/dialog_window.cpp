@@ -328,6 +328,7 @@ void draw_buttons(dialog_state& state, const button_layout& buttons) {
     if (ImGui::Button(state.copied_until ? "Copied###copy" : "Copy###copy", {width, 0})) {
         copy_text(state.text.c_str());
         state.copied_until = SDL_GetTicks() + copied_sign_ms;
+        ++state.frames_due; // the label changes from the next frame on
     }
     if (buttons.stacked)
         ImGui::SetCursorPosX(right - width);
