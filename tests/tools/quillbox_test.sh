@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# quillbox_test.sh SCENARIO QUILLBOX ARTEFACT_DIR [CLOSE_WINDOW [TOOL]]
+# quillbox_test.sh SCENARIO QUILLBOX ARTEFACT_DIR [CLOSE_WINDOW [TOOL | CLIPBOARD_MANAGER]]
 # Drives the real quillbox: under the X display in $DISPLAY (window
 # scenarios), without one (fallback), or inside tmux (terminal).
 set -u
-scenario=$1 qb=$2 artefacts=$3 close_window=${4:-} tool=${5:-}
+scenario=$1 qb=$2 artefacts=$3 close_window=${4:-} tool=${5:-} manager=${5:-}
 mkdir -p "$artefacts"
 # Under AddressSanitizer, leave leak checks to the unit tests: SDL's D-Bus
 # connection and the unloaded Mesa driver keep memory until exit that no
@@ -287,7 +287,9 @@ wait_no_keeper() {
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x; }
 
 case $scenario in
-window | keys | copy | live | parent | settings | whole | names | layout | no_gl) own_display ;;
+window | keys | copy | clipboard_manager | live | parent | settings | whole | names | layout | no_gl)
+    own_display
+    ;;
 esac
 
 case $scenario in
@@ -361,6 +363,31 @@ copy)
     printf 'something else' | xclip -selection clipboard
     wait_no_keeper 10 || fail "the keeper outlived the clipboard"
     [[ $(clipboard) == "something elsex" ]] || fail "the keeper took the clipboard back"
+    ;;
+clipboard_manager)
+    # With a clipboard manager running, closing the dialog hands it the
+    # copied text (SAVE_TARGETS) and the keeper ends at once.
+    "$manager" "$work/saved" >"$work/manager.out" &
+    for _ in $(seq 50); do
+        [[ -s $work/manager.out ]] && break
+        sleep 0.1
+    done
+    [[ $(cat "$work/manager.out") == ready ]] || fail "the clipboard manager did not start"
+    start_dialog "quillbox manager $$" "$report"
+    id=$(find_window "quillbox manager $$") || fail "no window"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    for _ in $(seq 30); do
+        xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1
+        sleep 0.2
+        got=$(clipboard)
+        [[ ${got%x} == "$report" ]] && break
+    done
+    [[ ${got%x} == "$report" ]] || fail "clipboard holds: ${got%x}"
+    close_dialog "quillbox manager $$"
+    wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+    wait_no_keeper 10 || fail "the keeper stays though the manager runs"
+    [[ -e $work/saved ]] || fail "the manager was not asked to save the clipboard"
+    [[ $(cat "$work/saved"; printf x) == "${report}x" ]] || fail "the manager saved: $(cat "$work/saved")"
     ;;
 live)
     # Each complete message replaces the text; a broken one keeps the last.
@@ -535,6 +562,10 @@ arguments)
     grep -q -- "--show-message" "$work/out" || fail "--help text"
     "$qb" --version >"$work/out" || fail "--version status"
     grep -qE '^quillbox [0-9]' "$work/out" || fail "--version text: $(cat "$work/out")"
+    # The clipboard keeper's argument is for quillbox's own dialogs only.
+    env -u DISPLAY "$qb" --keep-clipboard </dev/null >"$work/out" 2>&1
+    status=$?
+    [[ $status == 2 && ! -s $work/out ]] || fail "--keep-clipboard by hand: status $status"
     for args in "" "--show-message" "--show-message a b" "--bogus" "--help extra"; do
         # shellcheck disable=SC2086 # split on purpose
         env -u DISPLAY "$qb" $args >"$work/out" 2>"$work/err"

@@ -11,6 +11,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -299,6 +300,11 @@ bool copy_through_keeper(const std::string& text) {
 }
 
 int run_clipboard_keeper() {
+    // Only a dialog starts a keeper, through a socket; typed at a terminal
+    // the argument would otherwise wait for input.
+    struct stat input {};
+    if (::fstat(STDIN_FILENO, &input) != 0 || !S_ISSOCK(input.st_mode))
+        return 2;
     std::signal(SIGPIPE, SIG_IGN);
     keeper k;
     auto text = read_text(STDIN_FILENO);
