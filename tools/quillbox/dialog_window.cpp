@@ -186,17 +186,27 @@ SDL_Rect usable_bounds(SDL_Window* window) {
     return usable;
 }
 
-// The smallest window that keeps a line of text and both buttons whole.
-ImVec2 minimum_size() {
+// The smallest window that keeps a line of text and both buttons whole: as
+// wide as the buttons one above the other, and as high as the buttons need at
+// the window's width.
+ImVec2 minimum_size(float width) {
     const ImGuiStyle& style = ImGui::GetStyle();
-    const button_layout buttons = lay_out_buttons(0);
+    const button_layout buttons = lay_out_buttons(width - 2 * style.WindowPadding.x);
     const float line = text_size("").y + 2 * style.FramePadding.y + style.ScrollbarSize;
     return {buttons.width + 2 * style.WindowPadding.x,
             2 * style.WindowPadding.y + line + style.ItemSpacing.y + buttons.height};
 }
 
+// Kept up as the width changes: narrower, the buttons stack and need more.
+void limit_window_size(SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const ImVec2 smallest = minimum_size(float(w));
+    SDL_SetWindowMinimumSize(window, int(smallest.x), int(smallest.y));
+}
+
 int starting_width(const dialog_settings& settings, SDL_Window* window) {
-    const float width = std::max(float(settings.width), minimum_size().x);
+    const float width = std::max(float(settings.width), minimum_size(0).x);
     return int(std::min(width, float(usable_bounds(window).w)));
 }
 
@@ -209,7 +219,7 @@ int fitted_height(const dialog_state& state, int width, SDL_Window* window) {
     const float height = 2 * style.WindowPadding.y + message.y + scrollbar + style.ItemSpacing.y +
                          lay_out_buttons(content).height;
     const float room = float(usable_bounds(window).h) - 48.0f;
-    return int(std::max(std::min(height, room), minimum_size().y));
+    return int(std::max(std::min(height, room), minimum_size(float(width)).y));
 }
 
 void fit_window(dialog_state& state, SDL_Window* window) {
@@ -235,6 +245,8 @@ void handle_event(const SDL_Event& event, dialog_state& state, SDL_Window* windo
             break;
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
             state.done = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            limit_window_size(window);
         if (event.window.event == SDL_WINDOWEVENT_RESIZED &&
             (event.window.data1 != state.fitted_width || event.window.data2 != state.fitted_height))
             state.user_sized = true;
@@ -403,8 +415,7 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
         return window_outcome::unavailable;
     }
     ImGui::GetIO().SetClipboardTextFn = copy_text_for_imgui;
-    const ImVec2 smallest = minimum_size();
-    SDL_SetWindowMinimumSize(surface.window, int(smallest.x), int(smallest.y));
+    limit_window_size(surface.window);
     set_window_icon(surface.window);
     fit_window(state, surface.window);
     SDL_Window* parent = attach_to_parent(surface.window, settings);
