@@ -42,9 +42,10 @@ TEST(QuillboxTerminal, FormEndsInALineFeedAndDefusesControlCharacters) {
         {"\xc3\xa9\n", "\xc3\xa9\n"},
         {"\xc2\xa0\n", "\xc2\xa0\n"},
         {"\xe2\x82\xac 5\n", "\xe2\x82\xac 5\n"},
-        // A cut-short character: its stray continuation byte is a C1 byte.
-        {"\xe2\x82\n", "\xe2?\n"},
-        {"\xff\n", "\xff\n"},
+        // Bytes outside any character, a C1 byte among them.
+        {"\xe2\x82\n", "??\n"},
+        {"\xff\xa9\n", "??\n"},
+        {"\xc0\x80\n", "??\n"},
     };
     for (const auto& [in, want] : cases)
         EXPECT_EQ(terminal_form(in), want) << in;

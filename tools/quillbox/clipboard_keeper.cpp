@@ -25,6 +25,8 @@ using clock = std::chrono::steady_clock;
 // for the clipboard manager to take the text.
 constexpr int keeper_start_ms = 3000;
 constexpr std::chrono::seconds handover_time{5};
+// Far beyond any report; a length past it is not from a dialog of ours.
+constexpr std::size_t max_text = 16 << 20;
 
 // The dialog's end of the socket to its keeper: the keeper learns that the
 // dialog has ended when it closes (however quillbox ends).
@@ -88,11 +90,11 @@ std::optional<std::string> read_text(int fd) {
     std::string header;
     char c = 0;
     while (::read(fd, &c, 1) == 1 && c != '\n') {
-        if (c < '0' || c > '9' || header.size() > 12)
+        if (c < '0' || c > '9' || header.size() > 9)
             return std::nullopt;
         header += c;
     }
-    if (c != '\n' || header.empty())
+    if (c != '\n' || header.empty() || std::stoull(header) > max_text)
         return std::nullopt;
     std::string text(std::stoull(header), '\0');
     std::size_t got = 0;

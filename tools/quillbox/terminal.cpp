@@ -236,9 +236,10 @@ std::string terminal_form(std::string_view text) {
         for (std::size_t k = 1; whole && k < length; ++k)
             whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
         if (!whole) {
-            // A byte outside any character: as a C1 control it would act on a
-            // terminal that reads 8-bit controls; other bytes show as they are.
-            out += byte <= 0x9f ? '?' : text[i];
+            // A byte outside any character: as a C1 control (0x80 to 0x9f) it
+            // would act on a terminal that reads 8-bit controls, and any other
+            // takes a column that the layout cannot count.
+            out += '?';
             continue;
         }
         // U+0080 to U+009F, the C1 controls, are 0xc2 0x80 to 0xc2 0x9f.

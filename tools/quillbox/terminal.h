@@ -19,7 +19,8 @@ int run_terminal(const dialog_settings& settings, const std::string& text);
 // The text with a final line feed, and with control characters other than
 // line feed and tab shown as '?' (C0, DEL, and C1 both as raw bytes and in
 // their UTF-8 form), so that it cannot move the cursor of the in-place
-// display.
+// display. Bytes that are not UTF-8 show as '?' too: the display counts
+// columns by character.
 std::string terminal_form(std::string_view text);
 
 // What the in-place display draws on a terminal `columns` wide and `rows`
