@@ -10,25 +10,44 @@ namespace {
 
 constexpr int icon_size = 32;
 
-// One character per pixel: . clear, k bezel, s screen, w letter, g stand.
+// One character per pixel (. clear, k bezel, s screen, w letter, g stand),
+// one row of the picture per line.
+// clang-format off
 constexpr std::array<std::string_view, icon_size> icon_rows = {
-    "................................", "................................",
-    "................................", "...kkkkkkkkkkkkkkkkkkkkkkkkkk...",
-    "..kkkkkkkkkkkkkkkkkkkkkkkkkkkk..", "..kksssssssssssssssssssssssskk..",
-    "..kksssssssssssssssssssssssskk..", "..kkssssssssssswwssssssssssskk..",
-    "..kkssssssssssswwssssssssssskk..", "..kksssssssssssssssssssssssskk..",
-    "..kksssssssssssssssssssssssskk..", "..kksssssssssswwwssssssssssskk..",
-    "..kkssssssssssswwssssssssssskk..", "..kkssssssssssswwssssssssssskk..",
-    "..kkssssssssssswwssssssssssskk..", "..kkssssssssssswwssssssssssskk..",
-    "..kkssssssssssswwssssssssssskk..", "..kkssssssssssswwssssssssssskk..",
-    "..kkssssssssssswwssssssssssskk..", "..kksssssssssswwwwsssssssssskk..",
-    "..kksssssssssssssssssssssssskk..", "..kksssssssssssssssssssssssskk..",
-    "..kkkkkkkkkkkkkkkkkkkkkkkkkkkk..", "...kkkkkkkkkkkkkkkkkkkkkkkkkk...",
-    ".............gggggg.............", ".............gggggg.............",
-    ".............gggggg.............", ".........gggggggggggggg.........",
-    "........gggggggggggggggg........", "................................",
-    "................................", "................................",
+    "................................",
+    "................................",
+    "................................",
+    "...kkkkkkkkkkkkkkkkkkkkkkkkkk...",
+    "..kkkkkkkkkkkkkkkkkkkkkkkkkkkk..",
+    "..kksssssssssssssssssssssssskk..",
+    "..kksssssssssssssssssssssssskk..",
+    "..kkssssssssssswwssssssssssskk..",
+    "..kkssssssssssswwssssssssssskk..",
+    "..kksssssssssssssssssssssssskk..",
+    "..kksssssssssssssssssssssssskk..",
+    "..kksssssssssswwwssssssssssskk..",
+    "..kkssssssssssswwssssssssssskk..",
+    "..kkssssssssssswwssssssssssskk..",
+    "..kkssssssssssswwssssssssssskk..",
+    "..kkssssssssssswwssssssssssskk..",
+    "..kkssssssssssswwssssssssssskk..",
+    "..kkssssssssssswwssssssssssskk..",
+    "..kkssssssssssswwssssssssssskk..",
+    "..kksssssssssswwwwsssssssssskk..",
+    "..kksssssssssssssssssssssssskk..",
+    "..kksssssssssssssssssssssssskk..",
+    "..kkkkkkkkkkkkkkkkkkkkkkkkkkkk..",
+    "...kkkkkkkkkkkkkkkkkkkkkkkkkk...",
+    ".............gggggg.............",
+    ".............gggggg.............",
+    ".............gggggg.............",
+    ".........gggggggggggggg.........",
+    "........gggggggggggggggg........",
+    "................................",
+    "................................",
+    "................................",
 };
+// clang-format on
 
 std::uint32_t argb(char c) {
     switch (c) {
