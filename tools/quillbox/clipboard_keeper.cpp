@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -19,7 +20,7 @@
 namespace about::quillbox {
 namespace {
 
-using clock = std::chrono::steady_clock;
+using keeper_clock = std::chrono::steady_clock;
 
 // How long the dialog waits for a keeper to own the clipboard, and a keeper
 // for the clipboard manager to take the text.
@@ -270,6 +271,53 @@ phase on_event(const keeper& k, const XEvent& event, phase now) {
     }
 }
 
+struct keeper_state {
+    phase now = phase::dialog_open;
+    keeper_clock::time_point deadline = keeper_clock::time_point::max();
+};
+
+void enter(keeper_state& state, phase next) {
+    state.now = next;
+    if (next == phase::handing_over)
+        state.deadline = keeper_clock::now() + handover_time;
+    else if (next == phase::keeping)
+        state.deadline = keeper_clock::now() + keeper_lifetime;
+}
+
+void handle_events(const keeper& k, keeper_state& state) {
+    while (state.now != phase::finished && XPending(k.display) > 0) {
+        XEvent event;
+        XNextEvent(k.display, &event);
+        if (const phase next = on_event(k, event, state.now); next != state.now)
+            enter(state, next);
+    }
+    XFlush(k.display);
+}
+
+int milliseconds_until(keeper_clock::time_point deadline) {
+    if (deadline == keeper_clock::time_point::max())
+        return -1;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - keeper_clock::now());
+    return int(std::max<long long>(left.count(), 0) + 1);
+}
+
+// Waits for the display, the dialog's end or the deadline; false when the
+// display went away.
+bool wait_for_input(const keeper& k, keeper_state& state) {
+    std::array<pollfd, 2> fds{pollfd{ConnectionNumber(k.display), POLLIN, 0},
+                              pollfd{STDIN_FILENO, POLLIN, 0}};
+    const nfds_t count = state.now == phase::dialog_open ? 2 : 1;
+    if (::poll(fds.data(), count, milliseconds_until(state.deadline)) < 0)
+        return errno == EINTR;
+    if (fds[0].revents & (POLLERR | POLLHUP))
+        return false;
+    char ignored[64];
+    if (count == 2 && fds[1].revents && ::read(STDIN_FILENO, ignored, sizeof ignored) <= 0)
+        enter(state, ask_manager(k) ? phase::handing_over : phase::keeping); // the dialog ended
+    return true;
+}
+
 } // namespace
 
 bool copy_through_keeper(const std::string& text) {
@@ -318,52 +366,15 @@ int run_clipboard_keeper() {
     if (!send_all(STDIN_FILENO, "1"))
         return 1;
 
-    phase now = phase::dialog_open;
-    clock::time_point deadline = clock::time_point::max();
-    while (now != phase::finished) {
-        while (now != phase::finished && XPending(k.display) > 0) {
-            XEvent event;
-            XNextEvent(k.display, &event);
-            const phase before = now;
-            now = on_event(k, event, now);
-            if (before == phase::handing_over && now == phase::keeping)
-                deadline = clock::now() + keeper_lifetime;
-        }
-        XFlush(k.display);
-        if (now == phase::finished)
+    keeper_state state;
+    while (state.now != phase::finished) {
+        handle_events(k, state);
+        if (state.now == phase::finished)
             break;
-        if (clock::now() >= deadline) {
-            if (now != phase::handing_over)
-                break;
-            now = phase::keeping; // the manager did not answer in time
-            deadline = clock::now() + keeper_lifetime;
-        }
-        std::array<pollfd, 2> fds{pollfd{ConnectionNumber(k.display), POLLIN, 0},
-                                  pollfd{STDIN_FILENO, POLLIN, 0}};
-        const nfds_t count = now == phase::dialog_open ? 2 : 1;
-        int wait_ms = -1;
-        if (deadline != clock::time_point::max()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-            wait_ms = int(std::max<long long>(left.count(), 0) + 1);
-        }
-        if (::poll(fds.data(), count, wait_ms) < 0 && errno != EINTR)
-            break;
-        if (fds[0].revents & (POLLERR | POLLHUP))
+        if (keeper_clock::now() >= state.deadline)
+            enter(state, state.now == phase::handing_over ? phase::keeping : phase::finished);
+        else if (!wait_for_input(k, state))
             break; // the display went away
-        if (count == 2 && fds[1].revents) {
-            char ignored[64];
-            if (::read(STDIN_FILENO, ignored, sizeof ignored) > 0)
-                continue;
-            // The dialog has ended.
-            if (ask_manager(k)) {
-                now = phase::handing_over;
-                deadline = clock::now() + handover_time;
-            } else {
-                now = phase::keeping;
-                deadline = clock::now() + keeper_lifetime;
-            }
-        }
     }
     XCloseDisplay(k.display);
     return 0;
