@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# quillbox_test.sh SCENARIO QUILLBOX ARTEFACT_DIR [CLOSE_WINDOW [TOOL]]
+# quillbox_test.sh SCENARIO QUILLBOX ARTEFACT_DIR [CLOSE_WINDOW [TOOL | CLIPBOARD_MANAGER]]
 # Drives the real quillbox: under the X display in $DISPLAY (window
 # scenarios), without one (fallback), or inside tmux (terminal).
 set -u
-scenario=$1 qb=$2 artefacts=$3 close_window=${4:-} tool=${5:-}
+scenario=$1 qb=$2 artefacts=$3 close_window=${4:-} tool=${5:-} manager=${5:-}
 mkdir -p "$artefacts"
 # Under AddressSanitizer, leave leak checks to the unit tests: SDL's D-Bus
 # connection and the unloaded Mesa driver keep memory until exit that no
@@ -21,6 +21,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [[ -s $work/qb.err ]] && { echo "quillbox's errors:" && tail -20 "$work/qb.err"; } >&2
     if [[ -n ${DISPLAY:-} ]] && ! xdpyinfo >/dev/null 2>&1; then
         echo "(the display $DISPLAY does not answer)" >&2
     fi
@@ -33,16 +34,27 @@ report=$'OS DEVICE NAME: testbox\nOS KERNEL NAME: Linux\nCPU PROCESSOR: Test CPU
 start_dialog() {
     local caption=$1 text=$2
     shift 2
-    env IMGUI_DIALOG_CAPTION="$caption" "$@" "$qb" --show-message "$text" >"$work/qb.out" &
+    env IMGUI_DIALOG_CAPTION="$caption" "$@" "$qb" --show-message "$text" >"$work/qb.out" \
+        2>>"$work/qb.err" &
     qb_pid=$!
 }
 
+# window_title ID [PROPERTY]: a window's title as UTF-8 text, from
+# _NET_WM_NAME unless another property is named.
+window_title() {
+    LC_ALL=C.UTF-8 xprop -id "$1" -notype "${2:-_NET_WM_NAME}" 2>/dev/null |
+        sed -n 's/^[A-Z_]* = "\(.*\)"$/\1/p'
+}
+
 # find_window CAPTION: the id of quillbox's visible window with that caption.
+# (Searching by name would miss it: xdotool matches the name's bytes in the
+# C locale.)
 find_window() {
     local id
     for _ in $(seq 100); do
-        id=$(xdotool search --all --onlyvisible --pid "$qb_pid" --name "^$1\$" 2>/dev/null | head -1)
-        [[ -n $id ]] && { echo "$id"; return 0; }
+        for id in $(xdotool search --all --onlyvisible --pid "$qb_pid" 2>/dev/null); do
+            [[ $(window_title "$id") == "$1" ]] && { echo "$id"; return 0; }
+        done
         if ! kill -0 "$qb_pid" 2>/dev/null; then
             # Printing the text instead means it found no usable display.
             echo "quillbox ended before showing '$1'; its output began:" \
@@ -175,8 +187,109 @@ own_display() {
     fail "no X server of its own"
 }
 
+# start_tmux COLUMNS ROWS TEXT: a tmux server of the script's own with one
+# pane of that size, ready to run quillbox on TEXT without a display
+# (run_in_tmux), live from the pipe of make_pipe.
+start_tmux() {
+    printf '%s' "$3" >"$work/msg"
+    cat >"$work/run" <<SCRIPT
+unset DISPLAY WAYLAND_DISPLAY
+export IMGUI_DIALOG_PID=$$
+stty -a >"$work/stty-before"
+trap : INT # outlive a Ctrl-C meant for quillbox, to record how it ended
+"$qb" --show-message "\$(cat "$work/msg")"
+status=\$?
+stty -a >"$work/stty-after"
+echo "status=\$status" >"$work/status"
+SCRIPT
+    tmux_socket=$work/tmux
+    tmux -S "$tmux_socket" -f /dev/null new-session -d -x "$1" -y "$2" bash --norc --noprofile ||
+        fail "tmux"
+}
+pane() { tmux -S "$tmux_socket" capture-pane -p; }
+wait_pane() { # wait_pane REGEX
+    for _ in $(seq 100); do
+        pane | grep -qE "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+run_in_tmux() {
+    rm -f "$work/status"
+    tmux -S "$tmux_socket" send-keys "bash $work/run" Enter
+}
+wait_status() {
+    for _ in $(seq 100); do
+        [[ -s $work/status ]] && { cat "$work/status"; return; }
+        sleep 0.1
+    done
+    echo timeout
+}
+
+# Regions of the accent (button) colour in a screenshot, one per line as
+# "WIDTHxHEIGHT+X+Y": those of at least 1/200 of the window (a button at any
+# font size; the edges of large letters are smaller).
+button_regions() {
+    local least
+    least=$(identify -format '%[fx:int(w*h/200)]' "$1")
+    convert "$1" -alpha off -fuzz 4% -fill white -opaque "#598c8c" -fill black +opaque white \
+        -define connected-components:verbose=true \
+        -define connected-components:area-threshold="$least" \
+        -connected-components 8 null: 2>/dev/null |
+        awk 'NR > 1 && match($NF, /[0-9.]+/) {
+            v = substr($NF, RSTART, RLENGTH)
+            if (substr($NF, RSTART + RLENGTH, 1) == "%" ? v > 50 : v > 127) print $2
+        }'
+}
+
+# buttons_whole FILE: Copy and OK both drawn whole: two accent regions of
+# one size (the buttons are as wide as each other), none touching the edge.
+buttons_whole() {
+    local w h bw bh bx by n=0 first=""
+    read -r w h < <(identify -format '%w %h' "$1")
+    while IFS='x+' read -r bw bh bx by; do
+        ((bx > 0 && by > 0 && bx + bw < w && by + bh < h)) || return 1
+        [[ -z $first ]] && first="$bw $bh"
+        read -r fw fh <<<"$first"
+        ((bw - fw <= 2 && fw - bw <= 2 && bh - fh <= 2 && fh - bh <= 2)) || return 1
+        n=$((n + 1))
+    done < <(button_regions "$1")
+    ((n == 2))
+}
+
+# horizontal_scrollbar FILE: a scroll bar's grab (the default theme's colour)
+# lies wider than tall in the screenshot.
+horizontal_scrollbar() {
+    convert "$1" -alpha off -fuzz 2% -fill white -opaque "#507e7e" -fill black +opaque white \
+        -define connected-components:verbose=true -define connected-components:area-threshold=40 \
+        -connected-components 8 null: 2>/dev/null |
+        awk -F'[ x+]+' 'NR > 1 && /255/ && $3 > 3 * $4 { found = 1 } END { exit !found }'
+}
+
+# keepers: the clipboard keepers serving this display.
+keepers() {
+    local p
+    for p in /proc/[0-9]*; do
+        [[ $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null) == "quillbox --keep-clipboard " ]] || continue
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "${p#/proc/}"
+    done
+}
+
+# wait_no_keeper SECONDS: true once no keeper serves this display.
+wait_no_keeper() {
+    for _ in $(seq $(($1 * 10))); do
+        [[ -z $(keepers) ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x; }
+
 case $scenario in
-window | keys | copy | live | parent | settings | whole) own_display ;;
+window | keys | copy | clipboard_manager | live | parent | settings | whole | names | layout | no_gl)
+    own_display
+    ;;
 esac
 
 case $scenario in
@@ -184,7 +297,7 @@ window)
     # The tool's default caption, the text drawn, Escape ends it with 0.
     start_dialog "About this Computer" "$report"
     id=$(find_window "About this Computer") || fail "no window with the caption"
-    [[ $(xdotool getwindowname "$id") == "About this Computer" ]] || fail "caption"
+    [[ $(window_title "$id" WM_NAME) == "About this Computer" ]] || fail "caption"
     shoot "$id" "$artefacts/window.png" || fail "window stays blank"
     ink=$(text_ink "$artefacts/window.png")
     awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "no text in the message area ($ink)"
@@ -207,22 +320,36 @@ keys)
     [[ $status == 0 ]] || fail "Enter: status $status"
     ;;
 copy)
-    # "Copy" puts the whole message on the clipboard; OK then ends with 0.
+    # "Copy" puts the whole message on the clipboard and says so for a
+    # moment; OK then ends with 0, and the text can still be pasted: our
+    # keeper serves it (there is no clipboard manager) until another program
+    # takes the clipboard.
     start_dialog "quillbox copy $$" "$report"
     id=$(find_window "quillbox copy $$") || fail "no window"
-    shoot "$id" "$work/before.png" || fail "window stays blank"
+    shoot "$id" "$work/plain.png" || fail "window stays blank"
     eval "$(xdotool getwindowgeometry --shell "$id")"
     # The buttons sit at the bottom right: OK last, Copy before it. Other
     # tests' windows may cover ours, so raise it before each click.
     click() { xdotool windowraise "$id" mousemove --window "$id" "$1" "$2" click 1; }
-    got=""
-    for _ in $(seq 30); do
-        click $((WIDTH - 154)) $((HEIGHT - 30))
-        sleep 0.2
-        got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x)
-        [[ ${got%x} == "$report" ]] && break
+    signed=no
+    for _ in $(seq 5); do
+        got=""
+        for _ in $(seq 30); do
+            click $((WIDTH - 154)) $((HEIGHT - 30))
+            sleep 0.2
+            got=$(clipboard)
+            [[ ${got%x} == "$report" ]] && break
+        done
+        [[ ${got%x} == "$report" ]] || fail "clipboard holds: ${got%x}"
+        # The button while its sign lasts and after; a slow machine may miss
+        # the sign, so then again.
+        shoot "$id" "$artefacts/copied.png" || fail "window stays blank"
+        sleep 2
+        shoot "$id" "$artefacts/copy-after.png" || fail "window stays blank"
+        different_image "$artefacts/copied.png" "$artefacts/copy-after.png" &&
+            { signed=yes && break; }
     done
-    [[ ${got%x} == "$report" ]] || fail "clipboard holds: ${got%x}"
+    [[ $signed == yes ]] || fail "Copy gives no sign that it copied"
     for _ in $(seq 30); do
         click $((WIDTH - 59)) $((HEIGHT - 30))
         sleep 0.2
@@ -230,6 +357,37 @@ copy)
     done
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "OK: status $status"
+    got=$(clipboard)
+    [[ ${got%x} == "$report" ]] || fail "after closing, the clipboard holds: ${got%x}"
+    [[ -n $(keepers) ]] || fail "no keeper"
+    printf 'something else' | xclip -selection clipboard
+    wait_no_keeper 10 || fail "the keeper outlived the clipboard"
+    [[ $(clipboard) == "something elsex" ]] || fail "the keeper took the clipboard back"
+    ;;
+clipboard_manager)
+    # With a clipboard manager running, closing the dialog hands it the
+    # copied text (SAVE_TARGETS) and the keeper ends at once.
+    "$manager" "$work/saved" >"$work/manager.out" &
+    for _ in $(seq 50); do
+        [[ -s $work/manager.out ]] && break
+        sleep 0.1
+    done
+    [[ $(cat "$work/manager.out") == ready ]] || fail "the clipboard manager did not start"
+    start_dialog "quillbox manager $$" "$report"
+    id=$(find_window "quillbox manager $$") || fail "no window"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    for _ in $(seq 30); do
+        xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1
+        sleep 0.2
+        got=$(clipboard)
+        [[ ${got%x} == "$report" ]] && break
+    done
+    [[ ${got%x} == "$report" ]] || fail "clipboard holds: ${got%x}"
+    close_dialog "quillbox manager $$"
+    wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+    wait_no_keeper 10 || fail "the keeper stays though the manager runs"
+    [[ -e $work/saved ]] || fail "the manager was not asked to save the clipboard"
+    [[ $(cat "$work/saved"; printf x) == "${report}x" ]] || fail "the manager saved: $(cat "$work/saved")"
     ;;
 live)
     # Each complete message replaces the text; a broken one keeps the last.
@@ -295,6 +453,101 @@ settings)
         wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "theme $theme status"
     done
     ;;
+names)
+    # A desktop shows the window as what it is: a caption in any language
+    # (the title in both its X properties, also in a UTF-8 locale), our own
+    # icon, and the class the desktop entry names.
+    caption="About — ünï $$"
+    start_dialog "$caption" "$report" LANG=C.UTF-8 LC_ALL= LC_CTYPE=
+    id=$(find_window "$caption") || fail "no window titled '$caption' (_NET_WM_NAME)"
+    [[ $(window_title "$id" WM_NAME) == "$caption" ]] ||
+        fail "WM_NAME: $(xprop -id "$id" WM_NAME)"
+    entry=$(dirname "$0")/../../tools/quillbox/about-this-computer.desktop
+    desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+    class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    [[ -n $class ]] || fail "the desktop entry names no window class"
+    xprop -id "$id" WM_CLASS | grep -q "\"$class\"\$" ||
+        fail "WM_CLASS $(xprop -id "$id" WM_CLASS) is not the entry's $class"
+    icon=$(xprop -id "$id" -notype 32c _NET_WM_ICON)
+    [[ $icon =~ ^_NET_WM_ICON\ =\ ([0-9]+),\ ([0-9]+), ]] || fail "no window icon: $icon"
+    size=$((BASH_REMATCH[1] * BASH_REMATCH[2]))
+    ((size > 0 && $(tr -cd , <<<"$icon" | wc -c) == size + 1)) || fail "icon of the wrong size"
+    close_dialog "$caption"
+    wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+    ;;
+layout)
+    # Every line can be seen and both buttons stay whole: a resizable window,
+    # a horizontal scroll bar for lines wider than it, and buttons laid out
+    # for the font. Screenshots of each case are kept.
+    wide=$report$'GPU VENDOR: A graphics company with a name far too long for a narrow window\n'
+    start_dialog "quillbox default $$" "$wide"
+    id=$(find_window "quillbox default $$") || fail "no window"
+    xdotool mousemove 0 0
+    shoot "$id" "$artefacts/layout-default.png" || fail "window stays blank"
+    hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+    min=$(sed -n 's/.*minimum size: //p' <<<"$hints") max=$(sed -n 's/.*maximum size: //p' <<<"$hints")
+    [[ -z $max || $max != "$min" ]] || fail "the window cannot be resized: $hints"
+    buttons_whole "$artefacts/layout-default.png" || fail "buttons cut: $(button_regions "$artefacts/layout-default.png")"
+    close_dialog "quillbox default $$"
+    wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+
+    start_dialog "quillbox narrow $$" "$wide" IMGUI_DIALOG_WIDTH=300
+    id=$(find_window "quillbox narrow $$") || fail "no narrow window"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    ((WIDTH == 300)) || fail "starts $WIDTH wide, not 300"
+    xdotool mousemove 0 0
+    shoot "$id" "$artefacts/layout-narrow.png" || fail "window stays blank"
+    buttons_whole "$artefacts/layout-narrow.png" || fail "narrow: buttons cut"
+    horizontal_scrollbar "$artefacts/layout-narrow.png" || fail "narrow: no horizontal scroll bar"
+    # Scrolling right (Shift and the wheel) brings the ends of the lines into view.
+    xdotool mousemove --window "$id" 100 40 keydown shift click 5 click 5 click 5 keyup shift
+    shoot_changed "$id" "$artefacts/layout-narrow-scrolled.png" "$artefacts/layout-narrow.png" ||
+        fail "the text does not scroll sideways"
+    close_dialog "quillbox narrow $$"
+    wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+
+    for size in 40 128; do
+        start_dialog "quillbox font $size $$" "$wide" IMGUI_FONT_SIZE=$size
+        id=$(find_window "quillbox font $size $$") || fail "no window at font size $size"
+        xdotool mousemove 0 0
+        shoot "$id" "$artefacts/layout-font-$size.png" || fail "window stays blank"
+        buttons_whole "$artefacts/layout-font-$size.png" ||
+            fail "font $size: buttons cut: $(button_regions "$artefacts/layout-font-$size.png")"
+        close_dialog "quillbox font $size $$"
+        wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+    done
+    ;;
+no_gl)
+    # Without a working OpenGL (indirect GLX refused, a driver that does not
+    # load) the window still comes up, drawn by SDL's own renderer, and ends
+    # with 0; no X error ends it, also when its parent window goes first.
+    for broken in LIBGL_ALWAYS_INDIRECT=1 GALLIUM_DRIVER=nosuch; do
+        start_dialog "quillbox $broken $$" "$report" "$broken"
+        id=$(find_window "quillbox $broken $$") || fail "no window with $broken"
+        shoot "$id" "$artefacts/no-gl-${broken%%=*}.png" || fail "$broken: window stays blank"
+        ink=$(text_ink "$artefacts/no-gl-${broken%%=*}.png")
+        awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "$broken: no text ($ink)"
+        close_dialog "quillbox $broken $$"
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "$broken: status $status"
+    done
+
+    start_dialog "quillbox parent $$" "parent"
+    parent_pid=$qb_pid
+    parent=$(find_window "quillbox parent $$") || fail "no parent window"
+    : >"$work/qb.err"
+    start_dialog "quillbox child $$" "$report" IMGUI_DIALOG_PARENT="$parent"
+    child_pid=$qb_pid
+    find_window "quillbox child $$" >/dev/null || fail "no child window"
+    qb_pid=$parent_pid
+    close_dialog "quillbox parent $$"
+    wait_exit "$parent_pid"; [[ $status == 0 ]] || fail "parent: status $status"
+    qb_pid=$child_pid
+    close_dialog "quillbox child $$"
+    wait_exit "$child_pid"
+    [[ $status == 0 ]] || fail "child of a destroyed parent: status $status"
+    grep -q "X Error" "$work/qb.err" && fail "X errors reported"
+    ;;
 fallback)
     # No display, or one that does not answer: the text on standard output.
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$qb" --show-message "$report"; echo "status=$?")
@@ -309,6 +562,10 @@ arguments)
     grep -q -- "--show-message" "$work/out" || fail "--help text"
     "$qb" --version >"$work/out" || fail "--version status"
     grep -qE '^quillbox [0-9]' "$work/out" || fail "--version text: $(cat "$work/out")"
+    # The clipboard keeper's argument is for quillbox's own dialogs only.
+    env -u DISPLAY "$qb" --keep-clipboard </dev/null >"$work/out" 2>&1
+    status=$?
+    [[ $status == 2 && ! -s $work/out ]] || fail "--keep-clipboard by hand: status $status"
     for args in "" "--show-message" "--show-message a b" "--bogus" "--help extra"; do
         # shellcheck disable=SC2086 # split on purpose
         env -u DISPLAY "$qb" $args >"$work/out" 2>"$work/err"
@@ -322,40 +579,7 @@ terminal)
     # In a terminal without a display: the report, kept live in place; q ends
     # it and the terminal is as it was; Ctrl-C restores it too.
     make_pipe
-    printf '%s' "$report" >"$work/msg"
-    cat >"$work/run" <<SCRIPT
-unset DISPLAY WAYLAND_DISPLAY
-export IMGUI_DIALOG_PID=$$
-stty -a >"$work/stty-before"
-trap : INT # outlive a Ctrl-C meant for quillbox, to record how it ended
-"$qb" --show-message "\$(cat "$work/msg")"
-status=\$?
-stty -a >"$work/stty-after"
-echo "status=\$status" >"$work/status"
-SCRIPT
-    tmux_socket=$work/tmux
-    tmux -S "$tmux_socket" -f /dev/null new-session -d -x 100 -y 40 bash --norc --noprofile ||
-        fail "tmux"
-    pane() { tmux -S "$tmux_socket" capture-pane -p; }
-    wait_pane() { # wait_pane REGEX
-        for _ in $(seq 100); do
-            pane | grep -qE "$1" && return 0
-            sleep 0.1
-        done
-        return 1
-    }
-    run_in_tmux() {
-        rm -f "$work/status"
-        tmux -S "$tmux_socket" send-keys "bash $work/run" Enter
-    }
-    wait_status() {
-        for _ in $(seq 100); do
-            [[ -s $work/status ]] && { cat "$work/status"; return; }
-            sleep 0.1
-        done
-        echo timeout
-    }
-
+    start_tmux 100 40 "$report"
     run_in_tmux
     wait_pane "RANDOM-ACCESS MEMORY USED: 1.50 GB" || fail "report not shown: $(pane)"
     send "${report/1.50 GB/2.75 GB}"
@@ -365,6 +589,12 @@ SCRIPT
     pane >"$artefacts/terminal.txt"
     (($(pane | grep -c "RANDOM-ACCESS MEMORY USED") == 1)) || fail "not redrawn in place: $(pane)"
     (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "not redrawn in place: $(pane)"
+    # C1 controls (CSI here, in UTF-8 and as a raw byte) show as '?' like
+    # the others, so they cannot clear the screen or move the cursor.
+    send "${report/1.50 GB/c1 $'\xc2\x9b'2J and $'\x9b'H end}"
+    wait_pane "RANDOM-ACCESS MEMORY USED: c1 \?2J and \?H end" ||
+        fail "C1 controls reached the terminal: $(pane)"
+    (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "C1 controls moved the text: $(pane)"
     tmux -S "$tmux_socket" send-keys q
     [[ $(wait_status) == status=0 ]] || fail "q: $(cat "$work/status" 2>/dev/null)"
     diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after q"
@@ -377,6 +607,40 @@ SCRIPT
     diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after Ctrl-C"
     [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
     ;;
+small_terminal)
+    # A terminal with fewer rows than the report: what fits, a last line
+    # counting the rest, and live updates that never scroll (no copies on the
+    # screen or in tmux's history), also after the terminal is resized.
+    make_pipe
+    long_report=$report
+    for n in $(seq 9); do long_report+="SWAP LINE $n: ${n} GB"$'\n'; done # 16 lines
+    start_tmux 80 14 "$long_report"
+    run_in_tmux
+    wait_pane "3 lines do not fit" || fail "no line counting the hidden ones: $(pane)"
+    for n in $(seq 8); do
+        send "${long_report/1.50 GB/$n.25 GB}"
+        wait_pane "RANDOM-ACCESS MEMORY USED: $n.25 GB" || fail "update $n not shown: $(pane)"
+    done
+    history() { tmux -S "$tmux_socket" capture-pane -p -S -; }
+    history >"$artefacts/small-terminal.txt"
+    (($(history | grep -c "OS DEVICE NAME") == 1)) || fail "updates left copies: $(history)"
+    (($(pane | grep -c "3 lines do not fit") == 1)) || fail "hidden-lines line: $(pane)"
+
+    # Shrinking the pane pushes its top rows into the history (tmux does
+    # that); updates after it add nothing there.
+    tmux -S "$tmux_socket" resize-window -x 60 -y 10
+    wait_pane "7 lines do not fit" || fail "the display did not follow the new size: $(pane)"
+    kept=$(history | grep -c "OS KERNEL NAME")
+    for n in $(seq 4); do
+        send "${long_report/1.50 GB/$n.75 GB}"
+        wait_pane "RANDOM-ACCESS MEMORY USED: $n.75 GB" || fail "update after resize not shown: $(pane)"
+    done
+    history >"$artefacts/small-terminal-resized.txt"
+    (($(history | grep -c "OS KERNEL NAME") == kept)) || fail "copies after the resize: $(history)"
+    (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "not in place after the resize: $(pane)"
+    tmux -S "$tmux_socket" send-keys q
+    [[ $(wait_status) == status=0 ]] || fail "q: $(cat "$work/status" 2>/dev/null)"
+    ;;
 whole)
     # The tool with this quillbox beside it: the dialog shows the report and
     # reads the live pipe; closing it ends both, with status 0.
@@ -386,7 +650,8 @@ whole)
     tool_pid=$!
     qb_pid=""
     for _ in $(seq 100); do
-        for w in $(xdotool search --onlyvisible --name '^About this Computer$' 2>/dev/null); do
+        for w in $(xdotool search --onlyvisible --classname '^quillbox$' 2>/dev/null); do
+            [[ $(window_title "$w") == "About this Computer" ]] || continue
             p=$(xdotool getwindowpid "$w" 2>/dev/null) || continue
             if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "IMGUI_DIALOG_PID=$tool_pid"; then
                 id=$w qb_pid=$p

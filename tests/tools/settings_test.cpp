@@ -153,6 +153,8 @@ TEST(QuillboxCommandLine, AcceptsOnlyItsThreeForms) {
         {{"--show-message", ""}, command_kind::show_message},
         {{"--help"}, command_kind::help},
         {{"--version"}, command_kind::version},
+        {{"--keep-clipboard"}, command_kind::keep_clipboard},
+        {{"--keep-clipboard", "x"}, command_kind::usage_error},
         {{}, command_kind::usage_error},
         {{"--show-message"}, command_kind::usage_error},
         {{"--show-message", "a", "b"}, command_kind::usage_error},

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "clipboard_keeper.h"
+
 namespace about::quillbox {
 
 command parse_command_line(const std::vector<std::string>& args) {
@@ -9,6 +11,8 @@ command parse_command_line(const std::vector<std::string>& args) {
         return {command_kind::help, {}};
     if (args.size() == 1 && args[0] == "--version")
         return {command_kind::version, {}};
+    if (args.size() == 1 && args[0] == keeper_argument)
+        return {command_kind::keep_clipboard, {}};
     return {};
 }
 

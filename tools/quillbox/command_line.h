@@ -6,7 +6,7 @@
 
 namespace about::quillbox {
 
-enum class command_kind { show_message, help, version, usage_error };
+enum class command_kind { show_message, help, version, keep_clipboard, usage_error };
 
 struct command {
     command_kind kind = command_kind::usage_error;
@@ -15,6 +15,7 @@ struct command {
 
 // Reads the arguments after the program name. Accepted forms:
 //   --show-message TEXT     --help     --version
+// and, for quillbox's own use only, the clipboard keeper's argument.
 command parse_command_line(const std::vector<std::string>& args);
 
 // The usage text, ending in a line feed.

@@ -1,21 +1,21 @@
 #include "dialog_window.h"
 
+#include "clipboard_keeper.h"
+#include "dialog_surface.h"
 #include "pipe_reader.h"
 #include "theme.h"
+#include "window_icon.h"
 
 #include <SDL.h>
-#include <SDL_opengl.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <algorithm>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <imgui.h>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -27,33 +27,45 @@ namespace about::quillbox {
 namespace {
 
 constexpr Uint32 pipe_interval_ms = 100;
+constexpr Uint32 copied_sign_ms = 1500; // how long Copy reads "Copied"
 // ImGui settles hover and press states one frame after the input; a new text
 // needs one frame only, which matters with a software renderer.
 constexpr int frames_per_event = 2;
 constexpr int frames_per_text = 1;
 
-struct gl_window {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    const char* glsl_version = nullptr;
-    SDL_Window* parent = nullptr; // a foreign window we stay above, if any
-};
+// The class the window reports (WM_CLASS, Wayland's app id); the desktop
+// entry's StartupWMClass names the same, so a desktop shows the window as
+// the menu entry it came from.
+constexpr const char* window_class = "quillbox";
 
 struct dialog_state {
     std::string text;    // the whole message, as copied
     std::string display; // the message as shown (without its final line feed)
     bool done = false;
     int frames_due = frames_per_event;
+    std::optional<Uint32> copied_until; // while set, Copy reads "Copied"
+    // The size we last gave the window; another size means the user chose one,
+    // and live texts no longer refit it.
+    int fitted_width = 0, fitted_height = 0;
+    bool user_sized = false;
 };
 
 // --- Setup, in the order the window comes to life ---------------------------
 
 bool start_video() {
+    // Xlib's default handler ends the program on any X error: a GL context
+    // the server refuses (indirect GLX over ssh -X), a parent window that
+    // went away. None of them is a reason for the dialog to fail; installed
+    // before SDL opens the display, SDL's own temporary handlers return to it.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // Mesa's software renderer starts one rasteriser thread per core; for a
     // few hundred triangles now and then, waking them costs more than they
     // save (half the dialog's CPU while live values arrive). A value the user
-    // set is kept; other drivers ignore the variable.
+    // set is kept here and below; other drivers ignore the variable.
     ::setenv("LP_NUM_THREADS", "1", 0);
+    // SDL would take the executable's file name, which an installer may change.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         // When the display does not answer, SDL settles for its off-screen
         // driver, whose window nobody would ever see.
@@ -63,46 +75,6 @@ bool start_video() {
     }
     SDL_Quit();
     return false;
-}
-
-// Context versions to try, newest first; Mesa's software renderer gives 3.2
-// core or better, an old driver may give only 2.1.
-struct gl_profile {
-    int major, minor, profile;
-    const char* glsl;
-};
-constexpr gl_profile gl_profiles[] = {
-    {3, 2, SDL_GL_CONTEXT_PROFILE_CORE, "#version 150"},
-    {3, 0, 0, "#version 130"},
-    {2, 1, 0, "#version 120"},
-};
-
-bool create_window(gl_window& gw, const dialog_settings& settings, ImVec2 size) {
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    // Hidden until it knows its parent: window managers read that when it maps.
-    gw.window = SDL_CreateWindow(settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                                 SDL_WINDOWPOS_CENTERED, int(size.x), int(size.y),
-                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!gw.window)
-        return false;
-    for (const auto& p : gl_profiles) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, p.profile);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, p.major);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, p.minor);
-        gw.context = SDL_GL_CreateContext(gw.window);
-        if (gw.context) {
-            gw.glsl_version = p.glsl;
-            break;
-        }
-    }
-    if (!gw.context)
-        return false;
-    SDL_GL_MakeCurrent(gw.window, gw.context);
-    SDL_GL_SetSwapInterval(1);
-    return true;
 }
 
 // Glyphs for Latin, Greek and Cyrillic text and the common typographic marks.
@@ -137,43 +109,37 @@ void start_imgui(const dialog_settings& settings) {
     io.Fonts->Build();
 }
 
-bool start_backends(const gl_window& gw) {
-    if (!ImGui_ImplSDL2_InitForOpenGL(gw.window, gw.context))
-        return false;
-    if (!ImGui_ImplOpenGL3_Init(gw.glsl_version)) {
-        ImGui_ImplSDL2_Shutdown();
-        return false;
-    }
-    return true;
+// Copies so that the text outlives the dialog; in our own process when no
+// keeper can be had.
+void copy_text(const char* text) {
+    if (!copy_through_keeper(text))
+        SDL_SetClipboardText(text);
+}
+
+void copy_text_for_imgui(void*, const char* text) {
+    copy_text(text);
 }
 
 // Stays above the window named by IMGUI_DIALOG_PARENT when that is a window
 // of this display; any other id is ignored.
-bool x11_window_exists(Display* display, Window id) {
-    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    XWindowAttributes attributes;
-    const bool found = XGetWindowAttributes(display, id, &attributes) != 0;
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    return found;
-}
-
-void attach_to_parent(gl_window& gw, const dialog_settings& settings) {
+SDL_Window* attach_to_parent(SDL_Window* window, const dialog_settings& settings) {
     if (!settings.parent_window)
-        return;
+        return nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(gw.window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return;
-    if (!x11_window_exists(info.info.x11.display, *settings.parent_window))
-        return;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, *settings.parent_window, &attributes) == 0)
+        return nullptr;
     const auto id = static_cast<std::uintptr_t>(*settings.parent_window);
-    gw.parent = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
-    if (gw.parent)
-        SDL_SetWindowModalFor(gw.window, gw.parent);
+    SDL_Window* parent = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
+    if (parent)
+        SDL_SetWindowModalFor(window, parent);
+    return parent;
 }
 
-// --- Size ---------------------------------------------------------------------
+// --- Layout -------------------------------------------------------------------
 
 std::string display_form(const std::string& text) {
     if (!text.empty() && text.back() == '\n')
@@ -181,44 +147,89 @@ std::string display_form(const std::string& text) {
     return text;
 }
 
-// The window size that shows every line without scrolling, within the screen.
-ImVec2 fitted_size(const dialog_state& state, const dialog_settings& settings,
-                   SDL_Window* window = nullptr) {
-    const ImGuiStyle& style = ImGui::GetStyle();
+ImVec2 text_size(std::string_view text) {
     ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
-    const float line = font->FontSize;
-    int lines = 1;
-    float widest = 0;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = state.display.find('\n', start);
-        const auto stop = end == std::string::npos ? state.display.size() : end;
-        const ImVec2 size = font->CalcTextSizeA(line, FLT_MAX, 0, state.display.data() + start,
-                                                state.display.data() + stop);
-        widest = std::max(widest, size.x);
-        if (end == std::string::npos)
-            break;
-        ++lines;
-        start = end + 1;
-    }
+    return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, text.data(), text.data() + text.size());
+}
+
+// Copy and OK are as wide as each other, side by side at the bottom right
+// when the window is wide enough, one above the other when not, so both stay
+// whole at every font size.
+struct button_layout {
+    float width;
+    bool stacked;
+    float height; // of the buttons' block
+};
+
+button_layout lay_out_buttons(float content_width) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = std::max({text_size("Copy").x + 4 * style.FramePadding.x,
+                                  text_size("Copied").x + 4 * style.FramePadding.x,
+                                  text_size("OK").x + 6 * style.FramePadding.x});
+    const float frame = text_size("OK").y + 2 * style.FramePadding.y;
+    const bool stacked = 2 * width + style.ItemSpacing.x > content_width;
+    return {width, stacked, stacked ? 2 * frame + style.ItemSpacing.y : frame};
+}
+
+// The message area's content: the text in its frame, with a pixel to spare
+// so that the text field itself never scrolls.
+ImVec2 message_size(const dialog_state& state) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 text = text_size(state.display);
+    return {text.x + 2 * style.FramePadding.x + 2, text.y + 2 * style.FramePadding.y + 2};
+}
+
+SDL_Rect usable_bounds(SDL_Window* window) {
     SDL_Rect usable{0, 0, 4096, 4096};
     const int screen = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
     SDL_GetDisplayUsableBounds(screen, &usable);
-    const float width = std::min<float>(settings.width, usable.w);
-    const float text_room = width - 2 * style.WindowPadding.x - 2 * style.FramePadding.x;
-    const float scrollbar = widest > text_room ? style.ScrollbarSize : 0;
-    const float button = line + 2 * style.FramePadding.y;
-    const float height = 2 * style.WindowPadding.y + lines * line + 2 * style.FramePadding.y +
-                         scrollbar + style.ItemSpacing.y + button + 2;
-    return {width, std::min<float>(height, usable.h - 48.0f)};
+    return usable;
 }
 
-void fit_window(const dialog_state& state, const dialog_settings& settings, SDL_Window* window) {
-    const ImVec2 size = fitted_size(state, settings, window);
+// The smallest window that keeps a line of text and both buttons whole: as
+// wide as the buttons one above the other, and as high as the buttons need at
+// the window's width.
+ImVec2 minimum_size(float width) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const button_layout buttons = lay_out_buttons(width - 2 * style.WindowPadding.x);
+    const float line = text_size("").y + 2 * style.FramePadding.y + style.ScrollbarSize;
+    return {buttons.width + 2 * style.WindowPadding.x,
+            2 * style.WindowPadding.y + line + style.ItemSpacing.y + buttons.height};
+}
+
+// Kept up as the width changes: narrower, the buttons stack and need more.
+void limit_window_size(SDL_Window* window) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (w != int(size.x) || h != int(size.y))
-        SDL_SetWindowSize(window, int(size.x), int(size.y));
+    const ImVec2 smallest = minimum_size(float(w));
+    SDL_SetWindowMinimumSize(window, int(smallest.x), int(smallest.y));
+}
+
+int starting_width(const dialog_settings& settings, SDL_Window* window) {
+    const float width = std::max(float(settings.width), minimum_size(0).x);
+    return int(std::min(width, float(usable_bounds(window).w)));
+}
+
+// The height that shows every line at this width, within the screen.
+int fitted_height(const dialog_state& state, int width, SDL_Window* window) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float content = float(width) - 2 * style.WindowPadding.x;
+    const ImVec2 message = message_size(state);
+    const float scrollbar = message.x > content ? style.ScrollbarSize : 0;
+    const float height = 2 * style.WindowPadding.y + message.y + scrollbar + style.ItemSpacing.y +
+                         lay_out_buttons(content).height;
+    const float room = float(usable_bounds(window).h) - 48.0f;
+    return int(std::max(std::min(height, room), minimum_size(float(width)).y));
+}
+
+void fit_window(dialog_state& state, SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const int height = fitted_height(state, w, window);
+    state.fitted_width = w;
+    state.fitted_height = height;
+    if (h != height)
+        SDL_SetWindowSize(window, w, height);
 }
 
 // --- The loop -------------------------------------------------------------------
@@ -230,9 +241,15 @@ void handle_event(const SDL_Event& event, dialog_state& state, SDL_Window* windo
         state.done = true;
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE &&
-            event.window.windowID == SDL_GetWindowID(window))
+        if (event.window.windowID != SDL_GetWindowID(window))
+            break;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
             state.done = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            limit_window_size(window);
+        if (event.window.event == SDL_WINDOWEVENT_RESIZED &&
+            (event.window.data1 != state.fitted_width || event.window.data2 != state.fitted_height))
+            state.user_sized = true;
         break;
     case SDL_KEYDOWN:
         switch (event.key.keysym.sym) {
@@ -250,19 +267,26 @@ void handle_event(const SDL_Event& event, dialog_state& state, SDL_Window* windo
     }
 }
 
-// Waits until an event arrives or, when there is a pipe, until it is due, and
-// handles what came.
-void wait_for_change(dialog_state& state, SDL_Window* window,
-                     std::optional<Uint32> next_pipe_poll) {
+// The next moment something is due without an event: a pipe poll, or the
+// end of the "Copied" sign.
+std::optional<Uint32> next_due(const dialog_state& state, std::optional<Uint32> next_pipe_poll) {
+    if (next_pipe_poll && state.copied_until)
+        return SDL_TICKS_PASSED(*next_pipe_poll, *state.copied_until) ? state.copied_until
+                                                                      : next_pipe_poll;
+    return next_pipe_poll ? next_pipe_poll : state.copied_until;
+}
+
+// Waits until an event arrives or something is due, and handles what came.
+void wait_for_change(dialog_state& state, SDL_Window* window, std::optional<Uint32> due) {
     SDL_Event event;
     bool got = false;
     if (state.frames_due > 0) {
         got = SDL_PollEvent(&event) != 0;
-    } else if (!next_pipe_poll) {
+    } else if (!due) {
         got = SDL_WaitEvent(&event) != 0;
     } else {
         const Uint32 now = SDL_GetTicks();
-        const int wait = SDL_TICKS_PASSED(now, *next_pipe_poll) ? 0 : int(*next_pipe_poll - now);
+        const int wait = SDL_TICKS_PASSED(now, *due) ? 0 : int(*due - now);
         got = SDL_WaitEventTimeout(&event, std::max(wait, 1)) != 0;
     }
     if (!got)
@@ -273,15 +297,57 @@ void wait_for_change(dialog_state& state, SDL_Window* window,
     state.frames_due = frames_per_event;
 }
 
-void take_live_text(dialog_state& state, pipe_reader& reader, const dialog_settings& settings,
-                    SDL_Window* window) {
+void take_live_text(dialog_state& state, pipe_reader& reader, SDL_Window* window) {
     auto message = reader.poll();
     if (!message || *message == state.text)
         return;
     state.text = std::move(*message);
     state.display = display_form(state.text);
-    fit_window(state, settings, window);
+    if (!state.user_sized)
+        fit_window(state, window);
     state.frames_due = std::max(state.frames_due, frames_per_text);
+}
+
+void end_copied_sign(dialog_state& state) {
+    if (state.copied_until && SDL_TICKS_PASSED(SDL_GetTicks(), *state.copied_until)) {
+        state.copied_until.reset();
+        state.frames_due = std::max(state.frames_due, frames_per_text);
+    }
+}
+
+// The message in a read-only text field (so that part of it can be selected
+// and copied) inside a region that scrolls both ways: lines wider than the
+// window get a horizontal scroll bar instead of being cut.
+void draw_message(dialog_state& state, const dialog_settings& settings, ImVec2 area) {
+    ImGui::BeginChild("##message_area", area, false, ImGuiWindowFlags_HorizontalScrollbar);
+    const ImVec2 room = ImGui::GetContentRegionAvail();
+    const ImVec2 content = message_size(state);
+    ImGui::PushStyleColor(ImGuiCol_Text, message_colour(ImGui::GetStyle(), settings));
+    // Read-only, so the buffer is never written; ImGui's signature wants char*.
+    ImGui::InputTextMultiline("##message", state.display.data(), state.display.size() + 1,
+                              {std::max(content.x, room.x), std::max(content.y, room.y)},
+                              ImGuiInputTextFlags_ReadOnly);
+    ImGui::PopStyleColor();
+    ImGui::EndChild();
+}
+
+void draw_buttons(dialog_state& state, const button_layout& buttons) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    const float width = std::min(buttons.width, ImGui::GetContentRegionAvail().x);
+    ImGui::SetCursorPosX(buttons.stacked ? right - width : right - 2 * width - style.ItemSpacing.x);
+    // One id for both labels, so that a press carries across the change.
+    if (ImGui::Button(state.copied_until ? "Copied###copy" : "Copy###copy", {width, 0})) {
+        copy_text(state.text.c_str());
+        state.copied_until = SDL_GetTicks() + copied_sign_ms;
+        ++state.frames_due; // the label changes from the next frame on
+    }
+    if (buttons.stacked)
+        ImGui::SetCursorPosX(right - width);
+    else
+        ImGui::SameLine();
+    if (ImGui::Button("OK", {width, 0}))
+        state.done = true;
 }
 
 void draw_dialog(dialog_state& state, const dialog_settings& settings) {
@@ -292,47 +358,25 @@ void draw_dialog(dialog_state& state, const dialog_settings& settings) {
     ImGui::Begin("##dialog", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-
-    const float button_height = ImGui::GetFrameHeight();
-    const ImVec2 area{-FLT_MIN,
-                      ImGui::GetContentRegionAvail().y - button_height - style.ItemSpacing.y};
-    ImGui::PushStyleColor(ImGuiCol_Text, message_colour(style, settings));
-    // Read-only, so the buffer is never written; ImGui's signature wants char*.
-    ImGui::InputTextMultiline("##message", state.display.data(), state.display.size() + 1, area,
-                              ImGuiInputTextFlags_ReadOnly);
-    ImGui::PopStyleColor();
-
-    const float button_width = ImGui::CalcTextSize("Copy").x + 4 * style.FramePadding.x;
-    const float ok_width =
-        std::max(button_width, ImGui::CalcTextSize("OK").x + 6 * style.FramePadding.x);
-    ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - button_width - ok_width -
-                         style.ItemSpacing.x);
-    if (ImGui::Button("Copy", {button_width, 0}))
-        SDL_SetClipboardText(state.text.c_str());
-    ImGui::SameLine();
-    if (ImGui::Button("OK", {ok_width, 0}))
-        state.done = true;
+    const ImVec2 room = ImGui::GetContentRegionAvail();
+    const button_layout buttons = lay_out_buttons(room.x);
+    draw_message(
+        state, settings,
+        {room.x, std::max(room.y - buttons.height - style.ItemSpacing.y, text_size("").y)});
+    draw_buttons(state, buttons);
     ImGui::End();
 }
 
-void render_frame(dialog_state& state, const dialog_settings& settings, SDL_Window* window) {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
+void render_frame(dialog_state& state, const dialog_settings& settings,
+                  const dialog_surface& surface) {
+    begin_frame(surface);
     ImGui::NewFrame();
     draw_dialog(state, settings);
     ImGui::Render();
-
-    const ImGuiIO& io = ImGui::GetIO();
-    const ImVec4 backdrop = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-    glViewport(0, 0, int(io.DisplaySize.x * io.DisplayFramebufferScale.x),
-               int(io.DisplaySize.y * io.DisplayFramebufferScale.y));
-    glClearColor(backdrop.x, backdrop.y, backdrop.z, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    SDL_GL_SwapWindow(window);
+    present_frame(surface, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
 }
 
-void run_loop(dialog_state& state, const dialog_settings& settings, SDL_Window* window) {
+void run_loop(dialog_state& state, const dialog_settings& settings, const dialog_surface& surface) {
     std::optional<pipe_reader> reader;
     if (settings.live_pid)
         reader.emplace(live_pipe_path(*settings.live_pid));
@@ -340,33 +384,17 @@ void run_loop(dialog_state& state, const dialog_settings& settings, SDL_Window* 
     if (reader)
         next_pipe_poll = SDL_GetTicks();
     while (!state.done) {
-        wait_for_change(state, window, next_pipe_poll);
+        wait_for_change(state, surface.window, next_due(state, next_pipe_poll));
         if (reader && SDL_TICKS_PASSED(SDL_GetTicks(), *next_pipe_poll)) {
-            take_live_text(state, *reader, settings, window);
+            take_live_text(state, *reader, surface.window);
             next_pipe_poll = SDL_GetTicks() + pipe_interval_ms;
         }
+        end_copied_sign(state);
         if (state.frames_due > 0 && !state.done) {
-            render_frame(state, settings, window);
+            render_frame(state, settings, surface);
             --state.frames_due;
         }
     }
-}
-
-// --- Teardown -------------------------------------------------------------------
-
-void shut_down(gl_window& gw, bool backends_started) {
-    if (backends_started) {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-    }
-    ImGui::DestroyContext();
-    if (gw.context)
-        SDL_GL_DeleteContext(gw.context);
-    if (gw.parent)
-        SDL_DestroyWindow(gw.parent); // forgets the foreign window, leaves it alone
-    if (gw.window)
-        SDL_DestroyWindow(gw.window);
-    SDL_Quit();
 }
 
 } // namespace
@@ -375,17 +403,30 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
     if (!start_video())
         return window_outcome::unavailable;
     start_imgui(settings);
-    dialog_state state{text, display_form(text)};
-    gl_window gw;
-    if (!create_window(gw, settings, fitted_size(state, settings)) || !start_backends(gw)) {
-        shut_down(gw, false);
+    dialog_state state;
+    state.text = text;
+    state.display = display_form(text);
+    dialog_surface surface;
+    const int width = starting_width(settings, nullptr);
+    if (!open_surface(surface, settings.caption.c_str(), width,
+                      fitted_height(state, width, nullptr))) {
+        ImGui::DestroyContext();
+        SDL_Quit();
         return window_outcome::unavailable;
     }
-    attach_to_parent(gw, settings);
-    SDL_ShowWindow(gw.window);
-    SDL_RaiseWindow(gw.window);
-    run_loop(state, settings, gw.window);
-    shut_down(gw, true);
+    ImGui::GetIO().SetClipboardTextFn = copy_text_for_imgui;
+    limit_window_size(surface.window);
+    set_window_icon(surface.window);
+    fit_window(state, surface.window);
+    SDL_Window* parent = attach_to_parent(surface.window, settings);
+    SDL_ShowWindow(surface.window);
+    SDL_RaiseWindow(surface.window);
+    run_loop(state, settings, surface);
+    close_surface(surface);
+    ImGui::DestroyContext();
+    if (parent)
+        SDL_DestroyWindow(parent); // forgets the foreign window, leaves it alone
+    SDL_Quit();
     return window_outcome::closed;
 }
 

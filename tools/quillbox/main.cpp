@@ -1,10 +1,12 @@
 // quillbox: shows a message in a dialog window, or on the terminal when there
 // is no display, and keeps it current from the live-update pipe.
+#include "clipboard_keeper.h"
 #include "command_line.h"
 #include "dialog_window.h"
 #include "settings.h"
 #include "terminal.h"
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,6 +39,10 @@ int show_message(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Only the character type: Xlib then writes non-ASCII captions in the
+    // user's encoding (and _NET_WM_NAME in UTF-8). Numbers keep being read
+    // with a full stop whatever the user's language.
+    std::setlocale(LC_CTYPE, "");
     const command cmd = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     switch (cmd.kind) {
     case command_kind::show_message:
@@ -47,6 +53,8 @@ int main(int argc, char** argv) {
     case command_kind::version:
         std::puts("quillbox " QUILLBOX_VERSION);
         return 0;
+    case command_kind::keep_clipboard:
+        return run_clipboard_keeper();
     case command_kind::usage_error:
         break;
     }

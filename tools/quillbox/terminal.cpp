@@ -2,6 +2,7 @@
 
 #include "pipe_reader.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
@@ -13,12 +14,17 @@ namespace about::quillbox {
 namespace {
 
 constexpr int poll_interval_ms = 100;
-constexpr std::string_view hint = "(live values; Enter or q closes)\n";
+constexpr int tab_width = 8;
 
 volatile std::sig_atomic_t caught_signal = 0;
+volatile std::sig_atomic_t resized = 0;
 
 extern "C" void note_signal(int sig) {
     caught_signal = sig;
+}
+
+extern "C" void note_resize(int) {
+    resized = 1;
 }
 
 void put(std::string_view bytes) {
@@ -26,11 +32,76 @@ void put(std::string_view bytes) {
     std::fflush(stdout);
 }
 
-int terminal_columns() {
+struct terminal_size {
+    int columns = 80, rows = 24;
+};
+
+terminal_size size_of_terminal() {
+    terminal_size size;
     winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
-        return ws.ws_col;
-    return 80;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+        if (ws.ws_col > 0)
+            size.columns = ws.ws_col;
+        if (ws.ws_row > 0)
+            size.rows = ws.ws_row;
+    }
+    return size;
+}
+
+// Columns a row takes: one per character, not per byte.
+std::size_t row_width(std::string_view row) {
+    std::size_t width = 0;
+    for (const char c : row)
+        width += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return width;
+}
+
+// Cuts one line (without its line feed) into rows of at most `columns`
+// characters; an empty line is one empty row.
+void wrap_line(std::string_view line, std::size_t columns, std::vector<std::string>& rows) {
+    std::string row;
+    std::size_t width = 0;
+    const auto put_char = [&](std::string_view bytes) {
+        if (width == columns) {
+            rows.push_back(std::move(row));
+            row.clear();
+            width = 0;
+        }
+        row += bytes;
+        ++width;
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (line[i] == '\t') {
+            // Expanded here: a tab's width depends on where the terminal
+            // would put it, which wrapping by hand has to know.
+            const std::size_t stop = tab_width - width % tab_width;
+            for (std::size_t n = 0; n < stop; ++n)
+                put_char(" ");
+        } else if ((byte & 0xc0) == 0x80 && !row.empty()) {
+            row += line[i]; // the rest of the character before
+        } else {
+            put_char(line.substr(i, 1));
+        }
+    }
+    rows.push_back(std::move(row));
+}
+
+std::string lines_hidden_notice(std::size_t hidden) {
+    return "(" + std::to_string(hidden) + (hidden == 1 ? " line does" : " lines do") +
+           " not fit; live values; Enter or q closes)";
+}
+
+// A text of at most `width` characters.
+std::string cut_to_width(std::string text, std::size_t width) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && seen++ == width) {
+            text.resize(i);
+            break;
+        }
+    }
+    return text;
 }
 
 // Puts the terminal into a mode that hands over single keys without echo and
@@ -68,6 +139,10 @@ void catch_ending_signals() {
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         ::sigaction(sig, &sa, nullptr);
+    // No SA_RESTART: the wait for a key ends at once and the display follows
+    // the terminal's new size.
+    sa.sa_handler = note_resize;
+    ::sigaction(SIGWINCH, &sa, nullptr);
 }
 
 // Re-raises a caught signal with its default action, so the caller sees how
@@ -96,23 +171,25 @@ bool closing_key_typed() {
 class live_display {
   public:
     explicit live_display(const std::string& text) { show(text); }
+    // The prompt that follows starts below the display.
+    ~live_display() { put("\r\n"); }
+    live_display(const live_display&) = delete;
+    live_display& operator=(const live_display&) = delete;
 
     void show(const std::string& text) {
-        std::string out;
-        if (rows_ > 0)
-            out = "\r\x1b[" + std::to_string(rows_) + "A\x1b[J";
-        const std::string body = terminal_form(text);
-        const int columns = terminal_columns();
-        rows_ = terminal_rows(body, columns) + terminal_rows(hint, columns);
-        out += body;
-        out += hint;
-        put(out);
+        const terminal_size size = size_of_terminal();
+        std::vector<std::string> frame = live_frame(text, size.columns, size.rows);
+        // The old frame as it lies now: a narrower terminal has rewrapped it.
+        const std::size_t previous = frame_rows(frame_, size.columns);
+        put(redraw_bytes(frame, std::min<std::size_t>(previous, std::size_t(size.rows)),
+                         size.columns));
+        frame_ = std::move(frame);
         shown_ = text;
     }
     const std::string& shown() const { return shown_; }
 
   private:
-    std::size_t rows_ = 0;
+    std::vector<std::string> frame_;
     std::string shown_;
 };
 
@@ -127,6 +204,10 @@ int run_live(const std::string& pid, const std::string& text) {
             const int ready = ::poll(&in, 1, poll_interval_ms);
             if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) && closing_key_typed())
                 break;
+            if (resized) {
+                resized = 0;
+                display.show(display.shown());
+            }
             if (auto message = reader.poll(); message && *message != display.shown())
                 display.show(*message);
         }
@@ -140,33 +221,94 @@ int run_live(const std::string& pid, const std::string& text) {
 std::string terminal_form(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 1);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += (byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f ? '?' : c;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            const bool control = (byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f;
+            out += control ? '?' : text[i];
+            continue;
+        }
+        const std::size_t length = byte >= 0xc2 && byte <= 0xdf   ? 2
+                                   : byte >= 0xe0 && byte <= 0xef ? 3
+                                   : byte >= 0xf0 && byte <= 0xf4 ? 4
+                                                                  : 0;
+        bool whole = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (!whole) {
+            // A byte outside any character: as a C1 control (0x80 to 0x9f) it
+            // would act on a terminal that reads 8-bit controls, and any other
+            // takes a column that the layout cannot count.
+            out += '?';
+            continue;
+        }
+        // U+0080 to U+009F, the C1 controls, are 0xc2 0x80 to 0xc2 0x9f.
+        const bool c1 = byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+        if (c1)
+            out += '?';
+        else
+            out.append(text.substr(i, length));
+        i += length - 1;
     }
     if (!out.empty() && out.back() != '\n')
         out += '\n';
     return out;
 }
 
-std::size_t terminal_rows(std::string_view text, int columns) {
-    if (columns <= 0)
-        columns = 80;
-    std::size_t rows = 0;
-    std::size_t width = 0; // columns used by the current line
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            rows += width == 0 ? 1 : (width + columns - 1) / columns;
-            width = 0;
-        } else if (c == '\t') {
-            width += 8 - width % 8;
-        } else if ((byte & 0xc0) != 0x80) { // one column per character, not per byte
-            ++width;
+std::vector<std::string> live_frame(std::string_view text, int columns, int rows) {
+    const auto width = std::size_t(columns > 0 ? columns : 80);
+    const auto height = std::size_t(rows > 0 ? rows : 24);
+    const std::string body = terminal_form(text);
+    std::vector<std::string> frame;
+    std::size_t lines = 0, shown = 0;
+    bool full = false;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        const std::size_t end = body.find('\n', start); // terminal_form ends every line
+        ++lines;
+        if (!full) {
+            std::vector<std::string> line_rows;
+            wrap_line(std::string_view(body).substr(start, end - start), width, line_rows);
+            // Whole lines only, above the last row.
+            if (frame.size() + line_rows.size() < height) {
+                frame.insert(frame.end(), line_rows.begin(), line_rows.end());
+                ++shown;
+            } else {
+                full = true;
+            }
         }
+        start = end + 1;
     }
-    if (width > 0)
-        rows += (width + columns - 1) / columns;
+    // One column short of the edge: a row that fills it leaves the cursor
+    // waiting to wrap, and clearing from there erases its last character.
+    const std::string last = shown == lines ? std::string("(live values; Enter or q closes)")
+                                            : lines_hidden_notice(lines - shown);
+    frame.push_back(cut_to_width(last, width - 1));
+    return frame;
+}
+
+std::string redraw_bytes(const std::vector<std::string>& frame, std::size_t previous_rows,
+                         int columns) {
+    std::string out = "\r";
+    if (previous_rows > 1)
+        out += "\x1b[" + std::to_string(previous_rows - 1) + "A";
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        out += frame[i];
+        if (i + 1 == frame.size())
+            break;
+        if (row_width(frame[i]) < std::size_t(columns))
+            out += "\x1b[K";
+        out += "\r\n";
+    }
+    out += "\x1b[J";
+    return out;
+}
+
+std::size_t frame_rows(const std::vector<std::string>& frame, int columns) {
+    const auto width = std::size_t(columns > 0 ? columns : 80);
+    std::size_t rows = 0;
+    for (const auto& row : frame)
+        rows += std::max<std::size_t>(1, (row_width(row) + width - 1) / width);
     return rows;
 }
 

@@ -92,8 +92,9 @@ void apply_theme(ImGuiStyle& style, const dialog_settings& settings) {
         apply_area(style.Colors, settings.area);
         apply_pops(style.Colors, settings.pops);
     }
-    // Soft corners and a little air; sizes scale with the font.
-    const float unit = settings.font_size / 20.0f;
+    // Soft corners and a little air; sizes scale with the font up to twice
+    // the usual size, past which more air would only take room from the text.
+    const float unit = std::min(settings.font_size, 40.0f) / 20.0f;
     style.WindowPadding = {16 * unit, 14 * unit};
     style.FramePadding = {10 * unit, 6 * unit};
     style.ItemSpacing = {10 * unit, 10 * unit};
