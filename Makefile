@@ -5,13 +5,18 @@ PRESET_TEST ?= debug
 WERROR      ?= OFF
 JOBS        ?= $(shell nproc)
 
-.PHONY: run test build-run build-test clean
+.PHONY: run test package build-run build-test clean
 
 run: build-run
 	./build/$(PRESET_RUN)/bin/about-this-computer
 
 test: build-test
 	ctest --preset $(PRESET_TEST) -j $(JOBS)
+
+# The two .deb packages, in build/<preset>/packages/.
+package: build-run
+	@scripts/ensure-packages package
+	cmake --build --preset $(PRESET_RUN) --target package
 
 build-run:
 	@scripts/ensure-packages run
