@@ -1,11 +1,11 @@
-# The two commands of the README. Both first make sure the Debian packages in
-# scripts/debian-packages are installed.
+# The README's commands. Each first makes sure the Debian packages it needs are
+# installed (scripts/ensure-packages, with the lists in scripts/packages/).
 PRESET_RUN  ?= release
 PRESET_TEST ?= debug
 WERROR      ?= OFF
 JOBS        ?= $(shell nproc)
 
-.PHONY: run test packages build-run build-test clean
+.PHONY: run test package build-run build-test clean
 
 run: build-run
 	./build/$(PRESET_RUN)/bin/about-this-computer
@@ -13,14 +13,18 @@ run: build-run
 test: build-test
 	ctest --preset $(PRESET_TEST) -j $(JOBS)
 
-packages:
-	@scripts/ensure-packages
+# The two .deb packages, in build/<preset>/packages/.
+package: build-run
+	@scripts/ensure-packages package
+	cmake --build --preset $(PRESET_RUN) --target package
 
-build-run: packages
+build-run:
+	@scripts/ensure-packages run
 	cmake --preset $(PRESET_RUN) -DABOUT_WERROR=$(WERROR)
 	cmake --build --preset $(PRESET_RUN) -j $(JOBS)
 
-build-test: packages
+build-test:
+	@scripts/ensure-packages run test
 	cmake --preset $(PRESET_TEST) -DABOUT_WERROR=$(WERROR)
 	cmake --build --preset $(PRESET_TEST) -j $(JOBS)
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace about {
@@ -159,6 +160,32 @@ TEST(PciIdLookup, CarriesTheDatabaseFileByteForByte) {
     ASSERT_FALSE(file.empty()) << ABOUT_PCI_IDS_FILE;
     EXPECT_TRUE(pci_ids_text() == file) << "embedded " << pci_ids_text().size() << " bytes, "
                                         << ABOUT_PCI_IDS_FILE << " " << file.size();
+}
+
+// The date on the embedded header's "Version:" line, as digits only
+// ("20260605"), so that dates compare as numbers.
+std::string embedded_version() {
+    const std::string_view text = pci_ids_text().substr(0, 4096);
+    const std::size_t at = text.find("Version:");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    std::string digits;
+    for (const char c : text.substr(at + 8, text.find('\n', at) - at - 8)) {
+        if (c >= '0' && c <= '9') {
+            digits.push_back(c);
+        }
+    }
+    return digits;
+}
+
+TEST(PciIdLookup, ADefaultBuildCarriesTheDatabaseOf2026_06_05OrLater) {
+    if (!ABOUT_PCI_IDS_DEFAULT) {
+        GTEST_SKIP() << "ABOUT_PCI_IDS names " << ABOUT_PCI_IDS_FILE;
+    }
+    const std::string version = embedded_version();
+    ASSERT_EQ(version.size(), 8u) << "no version line in " << ABOUT_PCI_IDS_FILE;
+    EXPECT_GE(version, "20260605") << ABOUT_PCI_IDS_FILE;
 }
 
 TEST(PciIdLookup, NamesTheVendorAndThenItsDeviceWithOneParse) {

@@ -1,0 +1,85 @@
+# Two Debian packages from the install rules, through CPack (make package, or
+# `cmake --build <tree> --target package`), written to <tree>/packages/:
+#   about-this-computer  component "programs": the tool, quillbox, the desktop
+#                        entry, the icon and the manual pages
+#   libabout-util-dev    component "about_util": the utility library's static
+#                        libraries, headers and CMake package
+# dpkg-shlibdeps works out what the programs link; what they load at run time
+# with dlopen, or only use when present, is named here.
+
+set(ABOUT_PROGRAMS_PACKAGE about-this-computer)
+set(ABOUT_LIBRARY_PACKAGE libabout-util-dev)
+
+# Each install carries the notices of what it holds (the programs embed the PCI
+# ID database, whose licence asks for its notice) and the changelog, compressed
+# as Debian keeps it.
+find_program(ABOUT_GZIP gzip REQUIRED)
+set(about_changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${about_changelog}
+                   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog
+                           ${PROJECT_BINARY_DIR}/packaging/changelog
+                   COMMAND ${ABOUT_GZIP} -9nf ${PROJECT_BINARY_DIR}/packaging/changelog
+                   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(about_changelog ALL DEPENDS ${about_changelog})
+set(about_components programs about_util)
+set(about_packages ${ABOUT_PROGRAMS_PACKAGE} ${ABOUT_LIBRARY_PACKAGE})
+foreach(component package IN ZIP_LISTS about_components about_packages)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${about_changelog}
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
+# The changelog's newest entry names the version being packaged.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog about_changelog_top LIMIT_COUNT 1)
+if(NOT about_changelog_top MATCHES "^${ABOUT_PROGRAMS_PACKAGE} \\(${PROJECT_VERSION}\\) ")
+    message(WARNING "packaging/changelog does not begin with version ${PROJECT_VERSION}: "
+                    "add an entry for it before making packages.")
+endif()
+
+set(CPACK_PACKAGE_NAME ${ABOUT_PROGRAMS_PACKAGE})
+set(CPACK_PACKAGE_VENDOR "About this Computer")
+set(CPACK_PACKAGE_CONTACT "About this Computer maintainers <maintainers@about-this-computer.invalid>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+# Stripped as Debian strips (packaging/strip-staged.cmake), not by CPack's plain
+# strip, which keeps the compiler's notes.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip-staged.cmake)
+set(CPACK_ABOUT_STRIP ${CMAKE_STRIP})
+set(CPACK_COMPONENTS_ALL programs about_util)
+set(CPACK_GENERATOR DEB)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/\\\\.cache/")
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ${ABOUT_PROGRAMS_PACKAGE})
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+# The tool loads SDL and libGL itself; Mesa's drivers come with libgl1.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libsdl2-2.0-0, libgl1")
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
+    "show the operating system, processor, memory and graphics
+about-this-computer shows what this computer is: its operating system,
+processor, memory, swap and graphics adapter, one labelled fact per line, in
+a small dialog window whose memory figures stay live while it is open. Over
+SSH or without a display the report is printed on the terminal.
+.
+The package holds the tool and its dialog program, quillbox, which any
+program can use to show a message with live updates.")
+
+set(CPACK_DEBIAN_ABOUT_UTIL_PACKAGE_NAME ${ABOUT_LIBRARY_PACKAGE})
+set(CPACK_DEBIAN_ABOUT_UTIL_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_ABOUT_UTIL_DESCRIPTION
+    "paths, files, listings and descriptors for C++ (static library)
+A small C++20 library of plain functions that never throw: environment and
+executable-path helpers, path forms with variable expansion, file and
+directory operations, directory listings in nine orders (also on a worker
+thread), file times, descriptor input and output, the names of an open file
+and the user's directories.
+.
+This package holds the static libraries, their headers and a CMake package:
+find_package(AboutUtil) gives the targets about::util and about::util_fs.")
+
+include(CPack)
