@@ -58,7 +58,8 @@ void scan_finished() {
 
 // Scans, orders and publishes the entries, then sets the ready flag. The
 // ordering happens before publishing; when the cursor lies past the end its
-// effect cannot be seen, since no entry is handed out then.
+// effect cannot be seen, since no entry is handed out then. Needs no lock
+// but the listing's own, so whoever waits for it may hold any other.
 std::string scan_and_publish(const std::string& normalised, const std::string& pattern,
                              bool include_directories, bool recursive) {
     auto& state = listing();
@@ -83,18 +84,23 @@ std::string scan_and_publish(const std::string& normalised, const std::string& p
 
 std::string listing_scan(const std::string& directory, const std::string& pattern,
                          bool include_directories, bool recursive) {
+    // Expanded before the scan counts as running: a thread that stops it
+    // meanwhile may hold the environment lock.
+    const std::string normalised = path_normalize(directory);
     scan_started();
     if (listing().ready.load(std::memory_order_acquire)) {
         listing_clear();
     }
-    std::string first =
-        scan_and_publish(path_normalize(directory), pattern, include_directories, recursive);
+    std::string first = scan_and_publish(normalised, pattern, include_directories, recursive);
     scan_finished();
     return first;
 }
 
 void listing_scan_async(const std::string& directory, const std::string& pattern,
                         bool include_directories, bool recursive) {
+    // Expanded in the caller's thread, so the worker never waits for the
+    // environment lock, which the caller may hold while it stops the scan.
+    std::string normalised = path_normalize(directory);
     auto& state = listing();
     {
         const std::lock_guard guard(state.lock);
@@ -104,8 +110,8 @@ void listing_scan_async(const std::string& directory, const std::string& pattern
     scan_started();
     // The worker does not clear the listing: the ready flag was just cleared,
     // and a stop request made before the worker starts must still stop it.
-    auto work = [directory, pattern, include_directories, recursive] {
-        scan_and_publish(path_normalize(directory), pattern, include_directories, recursive);
+    auto work = [normalised = std::move(normalised), pattern, include_directories, recursive] {
+        scan_and_publish(normalised, pattern, include_directories, recursive);
         scan_finished();
     };
     try {
