@@ -10,8 +10,6 @@
 namespace about {
 namespace {
 
-namespace stdfs = std::filesystem;
-
 struct search_state {
     struct stat target {};
     bool recursive = false;
