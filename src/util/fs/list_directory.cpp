@@ -47,7 +47,12 @@ void count_visit() {
 void scan_directory(const std::string& directory, const std::atomic<bool>* stop_request,
                     std::vector<walk_entry>& out) {
     std::error_code ec;
-    stdfs::directory_iterator it(directory, ec);
+    // Opened without the trailing "/" of the directory form, which would cost
+    // the path of every entry an extra empty component to build and drop.
+    const bool directory_form = directory.size() > 1 && directory.back() == '/';
+    stdfs::directory_iterator it(
+        directory_form ? std::string_view(directory).substr(0, directory.size() - 1) : directory,
+        ec);
     for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
         if (!may_visit(stop_request)) {
             break;
