@@ -1,8 +1,8 @@
 #include "util/fs/datetime.h"
 
 #include "util/env.h"
+#include "util/fs/detail/stamps.h"
 #include "util/fs/path.h"
-#include "util/fs/stamps.h"
 
 #include <ctime>
 #include <sys/stat.h>
@@ -10,7 +10,11 @@
 namespace about {
 namespace {
 
-std::int32_t field_of(std::time_t when, int field) {
+using fs_detail::stamp_kind;
+
+enum class calendar_field { year, month, day, hour, minute, second };
+
+std::int32_t field_of(std::time_t when, calendar_field field) {
     std::tm local{};
     {
         // tzset() and the conversion read TZ from the environment; tzset()
@@ -22,29 +26,30 @@ std::int32_t field_of(std::time_t when, int field) {
         }
     }
     switch (field) {
-    case 0:
+    case calendar_field::year:
         return local.tm_year + 1900;
-    case 1:
+    case calendar_field::month:
         return local.tm_mon + 1;
-    case 2:
+    case calendar_field::day:
         return local.tm_mday;
-    case 3:
+    case calendar_field::hour:
         return local.tm_hour;
-    case 4:
+    case calendar_field::minute:
         return local.tm_min;
-    default:
-        return local.tm_sec;
+    case calendar_field::second:
+        break;
     }
+    return local.tm_sec;
 }
 
-std::int32_t file_datetime(const std::string& path, int kind, int field) {
+std::int32_t file_datetime(const std::string& path, stamp_kind kind, calendar_field field) {
     const std::string normalised = path_normalize(path);
     struct stat status {};
     const bool known = !normalised.empty() && ::stat(normalised.c_str(), &status) == 0;
     return field_of(known ? fs_detail::stamp_of(status, kind) : 0, field);
 }
 
-std::int32_t fd_datetime(int fd, int kind, int field) {
+std::int32_t fd_datetime(int fd, stamp_kind kind, calendar_field field) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         return -1;
@@ -55,116 +60,116 @@ std::int32_t fd_datetime(int fd, int kind, int field) {
 } // namespace
 
 std::int32_t file_accessed_year(const std::string& path) {
-    return file_datetime(path, 0, 0);
+    return file_datetime(path, stamp_kind::accessed, calendar_field::year);
 }
 std::int32_t file_accessed_month(const std::string& path) {
-    return file_datetime(path, 0, 1);
+    return file_datetime(path, stamp_kind::accessed, calendar_field::month);
 }
 std::int32_t file_accessed_day(const std::string& path) {
-    return file_datetime(path, 0, 2);
+    return file_datetime(path, stamp_kind::accessed, calendar_field::day);
 }
 std::int32_t file_accessed_hour(const std::string& path) {
-    return file_datetime(path, 0, 3);
+    return file_datetime(path, stamp_kind::accessed, calendar_field::hour);
 }
 std::int32_t file_accessed_minute(const std::string& path) {
-    return file_datetime(path, 0, 4);
+    return file_datetime(path, stamp_kind::accessed, calendar_field::minute);
 }
 std::int32_t file_accessed_second(const std::string& path) {
-    return file_datetime(path, 0, 5);
+    return file_datetime(path, stamp_kind::accessed, calendar_field::second);
 }
 
 std::int32_t file_modified_year(const std::string& path) {
-    return file_datetime(path, 1, 0);
+    return file_datetime(path, stamp_kind::modified, calendar_field::year);
 }
 std::int32_t file_modified_month(const std::string& path) {
-    return file_datetime(path, 1, 1);
+    return file_datetime(path, stamp_kind::modified, calendar_field::month);
 }
 std::int32_t file_modified_day(const std::string& path) {
-    return file_datetime(path, 1, 2);
+    return file_datetime(path, stamp_kind::modified, calendar_field::day);
 }
 std::int32_t file_modified_hour(const std::string& path) {
-    return file_datetime(path, 1, 3);
+    return file_datetime(path, stamp_kind::modified, calendar_field::hour);
 }
 std::int32_t file_modified_minute(const std::string& path) {
-    return file_datetime(path, 1, 4);
+    return file_datetime(path, stamp_kind::modified, calendar_field::minute);
 }
 std::int32_t file_modified_second(const std::string& path) {
-    return file_datetime(path, 1, 5);
+    return file_datetime(path, stamp_kind::modified, calendar_field::second);
 }
 
 std::int32_t file_changed_year(const std::string& path) {
-    return file_datetime(path, 2, 0);
+    return file_datetime(path, stamp_kind::changed, calendar_field::year);
 }
 std::int32_t file_changed_month(const std::string& path) {
-    return file_datetime(path, 2, 1);
+    return file_datetime(path, stamp_kind::changed, calendar_field::month);
 }
 std::int32_t file_changed_day(const std::string& path) {
-    return file_datetime(path, 2, 2);
+    return file_datetime(path, stamp_kind::changed, calendar_field::day);
 }
 std::int32_t file_changed_hour(const std::string& path) {
-    return file_datetime(path, 2, 3);
+    return file_datetime(path, stamp_kind::changed, calendar_field::hour);
 }
 std::int32_t file_changed_minute(const std::string& path) {
-    return file_datetime(path, 2, 4);
+    return file_datetime(path, stamp_kind::changed, calendar_field::minute);
 }
 std::int32_t file_changed_second(const std::string& path) {
-    return file_datetime(path, 2, 5);
+    return file_datetime(path, stamp_kind::changed, calendar_field::second);
 }
 
 std::int32_t fd_accessed_year(int fd) {
-    return fd_datetime(fd, 0, 0);
+    return fd_datetime(fd, stamp_kind::accessed, calendar_field::year);
 }
 std::int32_t fd_accessed_month(int fd) {
-    return fd_datetime(fd, 0, 1);
+    return fd_datetime(fd, stamp_kind::accessed, calendar_field::month);
 }
 std::int32_t fd_accessed_day(int fd) {
-    return fd_datetime(fd, 0, 2);
+    return fd_datetime(fd, stamp_kind::accessed, calendar_field::day);
 }
 std::int32_t fd_accessed_hour(int fd) {
-    return fd_datetime(fd, 0, 3);
+    return fd_datetime(fd, stamp_kind::accessed, calendar_field::hour);
 }
 std::int32_t fd_accessed_minute(int fd) {
-    return fd_datetime(fd, 0, 4);
+    return fd_datetime(fd, stamp_kind::accessed, calendar_field::minute);
 }
 std::int32_t fd_accessed_second(int fd) {
-    return fd_datetime(fd, 0, 5);
+    return fd_datetime(fd, stamp_kind::accessed, calendar_field::second);
 }
 
 std::int32_t fd_modified_year(int fd) {
-    return fd_datetime(fd, 1, 0);
+    return fd_datetime(fd, stamp_kind::modified, calendar_field::year);
 }
 std::int32_t fd_modified_month(int fd) {
-    return fd_datetime(fd, 1, 1);
+    return fd_datetime(fd, stamp_kind::modified, calendar_field::month);
 }
 std::int32_t fd_modified_day(int fd) {
-    return fd_datetime(fd, 1, 2);
+    return fd_datetime(fd, stamp_kind::modified, calendar_field::day);
 }
 std::int32_t fd_modified_hour(int fd) {
-    return fd_datetime(fd, 1, 3);
+    return fd_datetime(fd, stamp_kind::modified, calendar_field::hour);
 }
 std::int32_t fd_modified_minute(int fd) {
-    return fd_datetime(fd, 1, 4);
+    return fd_datetime(fd, stamp_kind::modified, calendar_field::minute);
 }
 std::int32_t fd_modified_second(int fd) {
-    return fd_datetime(fd, 1, 5);
+    return fd_datetime(fd, stamp_kind::modified, calendar_field::second);
 }
 
 std::int32_t fd_changed_year(int fd) {
-    return fd_datetime(fd, 2, 0);
+    return fd_datetime(fd, stamp_kind::changed, calendar_field::year);
 }
 std::int32_t fd_changed_month(int fd) {
-    return fd_datetime(fd, 2, 1);
+    return fd_datetime(fd, stamp_kind::changed, calendar_field::month);
 }
 std::int32_t fd_changed_day(int fd) {
-    return fd_datetime(fd, 2, 2);
+    return fd_datetime(fd, stamp_kind::changed, calendar_field::day);
 }
 std::int32_t fd_changed_hour(int fd) {
-    return fd_datetime(fd, 2, 3);
+    return fd_datetime(fd, stamp_kind::changed, calendar_field::hour);
 }
 std::int32_t fd_changed_minute(int fd) {
-    return fd_datetime(fd, 2, 4);
+    return fd_datetime(fd, stamp_kind::changed, calendar_field::minute);
 }
 std::int32_t fd_changed_second(int fd) {
-    return fd_datetime(fd, 2, 5);
+    return fd_datetime(fd, stamp_kind::changed, calendar_field::second);
 }
 } // namespace about

@@ -1,28 +1,26 @@
 #include "util/fs/fd_paths.h"
 
-#include "util/fs/listing.h"
+#include "util/fs/detail/walk.h"
 #include "util/fs/path.h"
-#include "util/fs/visited.h"
 #include "util/text.h"
 
-#include <deque>
-#include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 #include <vector>
 
 namespace about {
 namespace {
-
-namespace stdfs = std::filesystem;
 
 struct search_state {
     struct stat target {};
     bool recursive = false;
     std::size_t link_count = 0; // the search stops once this many names are found
     std::vector<std::string> found;
-    fs_detail::visited_directories visited;
-    std::deque<std::string> linked; // directories reached through a link, searched last
+    fs_detail::visited_directories visited; // over all roots
+};
+
+// A directory entry with its status, links followed.
+struct candidate : fs_detail::walk_entry {
+    struct stat status {};
 };
 
 bool complete(const search_state& search) {
@@ -34,65 +32,46 @@ bool same_file(const struct stat& a, const struct stat& b) {
            a.st_mtime == b.st_mtime;
 }
 
-// Walks one directory (normalised, entered once) in the order the file system
-// gives, going depth first into subdirectories as they are met. Once the
-// search is complete, the walks above go on matching their remaining entries
-// but enter nothing more.
-void search_directory(search_state& search, const std::string& directory) {
-    if (complete(search)) {
-        return;
-    }
-    std::error_code ec;
-    stdfs::directory_iterator it(directory, ec);
-    for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
-        // Names from the directory are used as they are, never expanded.
-        const std::string& path = it->path().native();
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0) {
-            continue; // a dangling link names nothing
-        }
-        if (!S_ISDIR(status.st_mode)) {
-            if (same_file(status, search.target)) {
-                search.found.push_back(path);
-                if (search.found.size() >= status.st_nlink) {
-                    search.link_count = status.st_nlink;
-                    search.linked.clear();
-                    return;
-                }
-            }
-            continue;
-        }
-        if (!search.recursive || complete(search)) {
-            continue;
-        }
-        std::error_code link_ec;
-        if (it->is_symlink(link_ec)) {
-            search.linked.push_back(path);
-        } else if (fs_detail::enter_once(search.visited, fs_detail::key_of(status))) {
-            search_directory(search, path);
-        }
+// The entries of one directory; nothing once the search is complete, so no
+// further directory is searched.
+void read_candidates(const search_state& search, const std::string& directory,
+                     std::vector<candidate>& out) {
+    if (!complete(search)) {
+        fs_detail::read_with_status(
+            directory, out,
+            [](candidate& entry, const struct stat& status) { entry.status = status; });
     }
 }
 
-// One root and, when recursive, its subtree: first what is reachable without
-// links, then the directories that links lead to, if not searched yet.
+// Matches one entry; false once the file's every name is found, which ends
+// the walk of this directory. The walks above, whose entries led here, go on
+// matching their remaining entries but search no directory more.
+bool match(search_state& search, const candidate& entry) {
+    if (entry.directory || !same_file(entry.status, search.target)) {
+        return true;
+    }
+    search.found.push_back(entry.path);
+    if (search.found.size() >= entry.status.st_nlink) {
+        search.link_count = entry.status.st_nlink;
+        return false;
+    }
+    return true;
+}
+
+// One root and, when recursive, its subtree.
 void search_root(search_state& search, const std::string& root) {
     const std::string top = path_normalize(root);
     struct stat status {};
-    if (top.empty() || ::stat(top.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        !fs_detail::enter_once(search.visited, fs_detail::key_of(status))) {
+    if (top.empty() || ::stat(top.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return;
     }
-    search_directory(search, top);
-    while (!search.linked.empty() && !complete(search)) {
-        const std::string next = std::move(search.linked.front());
-        search.linked.pop_front();
-        if (::stat(next.c_str(), &status) == 0 &&
-            fs_detail::enter_once(search.visited, fs_detail::key_of(status))) {
-            search_directory(search, next);
-        }
-    }
-    search.linked.clear();
+    fs_detail::walk_tree<candidate>(
+        search.visited, top, fs_detail::key_of(status),
+        search.recursive ? fs_detail::walk_depth::whole_tree : fs_detail::walk_depth::top_only,
+        [&search](const std::string& directory, std::vector<candidate>& entries) {
+            read_candidates(search, directory, entries);
+        },
+        [&search](const candidate& entry) { return match(search, entry); });
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "util/fs/file_ops.h"
 
+#include "util/fs/detail/walk.h"
 #include "util/fs/fd_io.h"
 #include "util/fs/path.h"
-#include "util/fs/visited.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace about {
 namespace {
@@ -97,27 +98,15 @@ bool contains_normalised(const std::string& directory, const std::string& path) 
     return false;
 }
 
-std::int64_t size_below(const std::string& directory, fs_detail::visited_directories& visited) {
-    std::int64_t sum = 0;
-    std::error_code ec;
-    stdfs::directory_iterator it(directory, ec);
-    for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
-        struct stat st;
-        const std::string entry = it->path().string();
-        if (!stat_of(entry, st)) {
-            continue; // a dangling link: nothing to count
-        }
-        if (S_ISDIR(st.st_mode)) {
-            // Links to directories are followed, but a directory is entered
-            // once, so a link back into the tree cannot recurse for ever.
-            if (fs_detail::enter_once(visited, fs_detail::key_of(st))) {
-                sum += size_below(entry, visited);
-            }
-        } else {
-            sum += static_cast<std::int64_t>(st.st_size);
-        }
-    }
-    return sum;
+// A directory entry and, for a file, its size (links followed).
+struct sized_entry : fs_detail::walk_entry {
+    std::int64_t size = 0;
+};
+
+void read_sizes(const std::string& directory, std::vector<sized_entry>& out) {
+    fs_detail::read_with_status(directory, out, [](sized_entry& entry, const struct stat& status) {
+        entry.size = entry.directory ? 0 : static_cast<std::int64_t>(status.st_size);
+    });
 }
 
 } // namespace
@@ -240,8 +229,17 @@ std::int64_t directory_size(const std::string& path) {
     if (!stat_of(normalised, st) || !S_ISDIR(st.st_mode)) {
         return 0;
     }
-    fs_detail::visited_directories visited{fs_detail::key_of(st)};
-    return size_below(normalised, visited);
+    // Links to directories are followed, but each directory is entered once,
+    // so a link back into the tree cannot count it for ever.
+    std::int64_t sum = 0;
+    fs_detail::visited_directories visited;
+    fs_detail::walk_tree<sized_entry>(visited, normalised, fs_detail::key_of(st),
+                                      fs_detail::walk_depth::whole_tree, read_sizes,
+                                      [&sum](const sized_entry& entry) {
+                                          sum += entry.size;
+                                          return true;
+                                      });
+    return sum;
 }
 
 bool directory_delete(const std::string& path) {

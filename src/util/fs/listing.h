@@ -48,8 +48,10 @@ std::string listing_scan(const std::string& directory, const std::string& patter
 // Starts the same scan on a detached worker thread and returns at once. Poll
 // listing_ready() (and listing_progress()), then walk with listing_next():
 // its first call gives the entry at the cursor. Clear the listing first for a
-// fresh walk; start a new scan only after the previous one is ready. Should
-// no thread be available, the scan runs in the caller's thread instead.
+// fresh walk; start a new scan only after the previous one is ready. The
+// directory is expanded and normalised in the caller's thread, as the
+// environment and the working directory are at the call. Should no thread be
+// available, the scan runs in the caller's thread instead.
 void listing_scan_async(const std::string& directory, const std::string& pattern,
                         bool include_directories, bool recursive);
 
@@ -81,7 +83,8 @@ void listing_set_order(std::int32_t order);
 // The ready flag: true once a scan has finished. Setting it to true while a
 // scan runs asks that scan to stop; the call then returns once the scan has
 // stored what it collected (filtered and ordered as usual), so the entries
-// can be read at once.
+// can be read at once. A scan needs no lock but the listing's own, so the
+// caller may hold env_lock() meanwhile.
 bool listing_ready();
 void listing_set_ready(bool ready);
 

@@ -1,5 +1,6 @@
 #include "fs_fixture.h"
 #include "support/fresh_process.h"
+#include "util/env.h"
 #include "util/fs/listing.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace about {
@@ -427,6 +429,47 @@ TEST_F(ListingTest, StopRequestDuringAsynchronousScan) {
         listing_scan_async(at("wide/d7"), "", false, true);
         wait_ready();
         EXPECT_EQ(listing_count(), 100u);
+    });
+}
+
+TEST_F(ListingTest, ScansWhileTheCallerHoldsTheEnvironmentLock) {
+    // env.h hands the environment lock to callers; one that holds it while it
+    // stops or awaits a scan of a ${NAME} path must not wait for ever, and the
+    // scan lists the directory the path named when the scan was asked for.
+    make_wide_tree("wide", 20, 10);
+    make_dir("other");
+    set_env("ABOUT_T_TOP", root_);
+    set_env("ABOUT_T_PART", "wide/d3");
+    in_fresh_process([&] {
+        ::alarm(20); // a deadlock ends this process, which fails the test
+        listing_clear();
+        {
+            const auto lock = env_lock();
+            listing_scan_async("${ABOUT_T_TOP}/wide", "", false, true);
+            listing_set_ready(true);
+            EXPECT_TRUE(listing_ready());
+        }
+
+        listing_clear();
+        {
+            const auto lock = env_lock();
+            listing_scan_async("${ABOUT_T_TOP}/${ABOUT_T_PART}", "", false, false);
+            env_set("ABOUT_T_PART", "other");
+            wait_ready();
+        }
+        EXPECT_EQ(listing_count(), 10u);
+        EXPECT_EQ(listing_next(), at("wide/d3/f0"));
+
+        // The same for a scan that another thread runs in its own.
+        std::thread scanner;
+        {
+            const auto lock = env_lock();
+            scanner = std::thread([] { listing_scan("${ABOUT_T_TOP}/wide", "", false, true); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it begin
+            listing_set_ready(true);
+        }
+        scanner.join();
+        EXPECT_EQ(listing_count(), 200u);
     });
 }
 

@@ -1,0 +1,109 @@
+#include "fs_fixture.h"
+#include "support/fresh_process.h"
+#include "util/fs/detail/walk.h"
+#include "util/fs/fd_paths.h"
+#include "util/fs/file_ops.h"
+#include "util/fs/listing.h"
+
+#include <algorithm>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace about {
+namespace {
+
+using fs_detail::walk_depth;
+using fs_detail::walk_entry;
+using test::FsTree;
+using test::in_fresh_process;
+using list = std::vector<std::string>;
+
+class WalkTest : public FsTree {
+  protected:
+    // The entries of a directory in byte order, as the listing walks them.
+    static void read_sorted(const std::string& directory, std::vector<walk_entry>& out) {
+        fs_detail::read_with_status(directory, out, [](walk_entry&, const struct stat&) {});
+        std::sort(out.begin(), out.end(),
+                  [](const walk_entry& a, const walk_entry& b) { return a.path < b.path; });
+    }
+
+    // The entries visited, relative to the walk's top, in their order; the
+    // visit of `leave_at` leaves its directory.
+    list walk(fs_detail::visited_directories& visited, const std::string& top, walk_depth depth,
+              const std::string& leave_at = "") const {
+        struct stat status {};
+        EXPECT_EQ(::stat(at(top).c_str(), &status), 0) << top;
+        list seen;
+        fs_detail::walk_tree<walk_entry>(visited, at(top), fs_detail::key_of(status), depth,
+                                         read_sorted, [&](const walk_entry& e) {
+                                             seen.push_back(e.path.substr(at(top).size() + 1));
+                                             return seen.back() != leave_at;
+                                         });
+        return seen;
+    }
+};
+
+TEST_F(WalkTest, LinksAfterTheLinkFreeTreeAndEachDirectoryOnce) {
+    make_dir("top");
+    make_dir("top/a");
+    write_file("top/a/x", "");
+    make_symlink("..", "top/a/up"); // back to the top
+    make_symlink("c", "top/b");     // to a directory the tree holds
+    make_dir("top/c");
+    write_file("top/c/y", "");
+    make_symlink("../outside", "top/l"); // to one reached only through it
+    make_dir("outside");
+    write_file("outside/far", "");
+
+    struct Case {
+        walk_depth depth;
+        std::string leave_at;
+        list expected;
+    };
+    const std::vector<Case> cases = {
+        // The links come last: two lead where the walk has been, one leads
+        // out and is walked under its own path.
+        {walk_depth::whole_tree, "", {"a", "a/up", "a/x", "b", "c", "c/y", "l", "l/far"}},
+        // Leaving a directory drops the rest of it only.
+        {walk_depth::whole_tree, "a/up", {"a", "a/up", "b", "c", "c/y", "l", "l/far"}},
+        {walk_depth::top_only, "", {"a", "b", "c", "l"}},
+    };
+    for (const auto& c : cases) {
+        fs_detail::visited_directories visited;
+        EXPECT_EQ(walk(visited, "top", c.depth, c.leave_at), c.expected)
+            << "leaving at [" << c.leave_at << "]";
+    }
+
+    // Walks that share what they entered: a directory walked already, as the
+    // top or below it, is not walked again.
+    fs_detail::visited_directories visited;
+    EXPECT_EQ(walk(visited, "outside", walk_depth::whole_tree), list{"far"});
+    EXPECT_EQ(walk(visited, "top", walk_depth::whole_tree),
+              (list{"a", "a/up", "a/x", "b", "c", "c/y", "l"}));
+    EXPECT_EQ(walk(visited, "top/c", walk_depth::whole_tree), list{});
+}
+
+TEST_F(WalkTest, DepthIsNotBoundByOpenDescriptors) {
+    // 64 levels below the root with one file at the bottom; a walk that kept
+    // a directory open per level would run out of descriptors on the way.
+    std::string deep;
+    for (int level = 0; level < 64; ++level) {
+        deep += (deep.empty() ? "" : "/") + std::string("d");
+        make_dir(deep);
+    }
+    write_file(deep + "/bottom", "five!");
+    in_fresh_process([&] {
+        const struct rlimit few = {24, 24};
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        const int fd = ::open(at(deep + "/bottom").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(directory_size(root_), 5);
+        EXPECT_EQ(fd_find_paths(fd, root_, true), at(deep + "/bottom"));
+        EXPECT_EQ(list_directory_recursive(root_, "", false), list{at(deep + "/bottom")});
+        ::close(fd);
+    });
+}
+
+} // namespace
+} // namespace about
