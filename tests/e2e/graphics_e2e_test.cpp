@@ -87,5 +87,33 @@ TEST(Graphics, AContextTheDisplayRefusesOnlyLeavesTheGpuLinesOut) {
     }
 }
 
+// SDL is loaded only when the graphics probes run: a machine without it (or
+// with a broken copy) still gets the report, as when SDL cannot start.
+TEST(Graphics, WithoutTheSdlLibraryOnlyTheGpuLinesAreMissing) {
+    ASSERT_FALSE(display().empty()) << "the test needs the shared X server";
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog);
+    options.env.emplace_back("DISPLAY", display());
+    options.program = "/usr/bin/unshare";
+    // Every copy of SDL the loader could find becomes an empty file.
+    options.args = {
+        "-m", "/bin/bash", "-c",
+        "hidden=0; for lib in $(ldconfig -p | awk '/libSDL[23][-.]/ { print $NF }'); do "
+        "mount --bind /dev/null \"$(readlink -f \"$lib\")\" 2>/dev/null && hidden=1; "
+        "done; [ $hidden = 1 ] || exit 77; exec \"$0\"",
+        tool_path};
+    tool_process tool(options);
+    ASSERT_TRUE(tool.wait());
+    if (WIFEXITED(tool.status()) && WEXITSTATUS(tool.status()) == 77) {
+        GTEST_SKIP() << "cannot hide the SDL library (no mount namespace?)";
+    }
+    expect_clean_end(tool);
+    ASSERT_TRUE(dialog.ran());
+    const std::string report = dialog.args().at(1);
+    EXPECT_TRUE(is_report(report)) << report;
+    EXPECT_FALSE(has_gpu_line(report)) << report;
+    EXPECT_EQ(dialog.environment().at("SDL_VIDEODRIVER"), "x11");
+}
+
 } // namespace
 } // namespace about::test

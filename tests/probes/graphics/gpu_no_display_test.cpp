@@ -6,6 +6,7 @@
 #include "support/fresh_process.h"
 #include "util/env.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -28,6 +29,34 @@ TEST(RealHiddenContext, FailsQuietlyWithoutADisplayAndStillSetsTheDriver) {
         EXPECT_EQ(test::command_line("printenv SDL_VIDEODRIVER"), "x11");
         EXPECT_EQ(printed, "");
     });
+}
+
+bool sdl_loaded() {
+    for (const char* name : {"libSDL2-2.0.so.0", "libSDL3.so.0"}) {
+        if (void* library = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(library);
+            return true;
+        }
+    }
+    return false;
+}
+
+// With the x11 driver forced SDL cannot start without a display, so it is
+// not even loaded: its libraries were most of the start-up of such a run.
+TEST(RealHiddenContext, WithoutADisplaySdlIsNeverLoaded) {
+    for (const bool empty_display : {false, true}) {
+        SCOPED_TRACE(empty_display ? "DISPLAY empty" : "DISPLAY unset");
+        test::in_fresh_process([empty_display] {
+            if (empty_display) {
+                env_set("DISPLAY", "");
+            }
+            ASSERT_FALSE(sdl_loaded());
+            EXPECT_FALSE(gl_context_ready());
+            EXPECT_EQ(gpu_manufacturer() + gpu_renderer() + gpu_memory(true), "(null)(null)(null)");
+            EXPECT_FALSE(sdl_loaded());
+            EXPECT_EQ(env_get("SDL_VIDEODRIVER"), "x11");
+        });
+    }
 }
 
 TEST(RealRendererProbes, AreNullWithoutADisplayAndPrintNothing) {
