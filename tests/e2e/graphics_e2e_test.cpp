@@ -36,7 +36,8 @@ TEST(Graphics, TheDialogGetsTheEnvironmentAsARunWithoutGraphicsGivesIt) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> user_settings[] = {
         {{"XCOMPOSEFILE", std::nullopt}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}},
         {{"XCOMPOSEFILE", "/home/someone/.XCompose"},
-         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}},
+         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
+         {"LP_NUM_THREADS", "4"}},
         {{"XCOMPOSEFILE", ""}, {"SDL_VIDEODRIVER", "wayland"}},
     };
     for (const auto& settings : user_settings) {

@@ -10,6 +10,10 @@ renderer_state& renderer() {
 
 } // namespace fake
 
+void gl_preload() {
+    ++fake::renderer().calls.preload;
+}
+
 bool gl_context_ready() {
     auto& r = fake::renderer();
     ++r.calls.context;

@@ -13,6 +13,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +70,21 @@ const sdl_entry_points* sdl() {
     return complete ? &entries : nullptr;
 }
 
+// SDL's load (~50 libraries) on a short-lived thread of its own, started by
+// gl_preload once the caller's environment writes are done; the first attempt
+// waits for it before it writes to the environment itself.
+struct preload_thread {
+    std::thread thread;
+    ~preload_thread() { finish(); }
+    void finish() {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+};
+preload_thread sdl_preload;
+bool attempted = false;
+
 // SDL 3 answers true for success; SDL 2 answers 0.
 #if ABOUT_SDL_MAJOR == 3
 bool init_video(const sdl_entry_points& api) {
@@ -103,11 +120,13 @@ void set_hints(const sdl_entry_points& api) {
     api.set_hint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 }
 
-// Work SDL and Xlib would do for a window with keyboard input, which the
-// hidden window never gets: the X compose table (~15 ms to parse) and a D-Bus
-// session bus for input methods (without one, libdbus forks a helper that
-// looks for dbus-launch). Set for the attempt only, so that the dialog and
-// every other child gets the environment exactly as it was.
+// Work that SDL, Xlib and Mesa would do for a window that takes input and
+// draws, which the hidden window never does: the X compose table (~15 ms to
+// parse); a D-Bus session bus for input methods (without one, libdbus forks a
+// helper that looks for dbus-launch); and the software renderer's drawing
+// threads, one per core (~20 ms to start on 15 cores; the renderer's answers do
+// not depend on them). Set for the attempt only, so that the dialog and every
+// other child gets the environment exactly as it was.
 struct attempt_variable {
     const char* name;
     const char* value;
@@ -115,6 +134,7 @@ struct attempt_variable {
 constexpr attempt_variable attempt_variables[] = {
     {"XCOMPOSEFILE", "/dev/null"},
     {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+    {"LP_NUM_THREADS", "0"},
 };
 
 struct saved_variable {
@@ -179,6 +199,10 @@ void ignore_x_errors() {
 class quiet_standard_error {
   public:
     quiet_standard_error() {
+        // A closed standard error prints nothing, and must stay closed.
+        if (fcntl(STDERR_FILENO, F_GETFD) < 0) {
+            return;
+        }
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null < 0) {
             return;
@@ -238,10 +262,29 @@ bool attempt() {
 
 } // namespace
 
+void gl_preload() {
+    if (attempted || sdl_preload.thread.joinable()) {
+        return;
+    }
+    {
+        const auto lock = env_lock();
+        if (env_get("DISPLAY").empty()) {
+            return;
+        }
+    }
+    try {
+        sdl_preload.thread = std::thread([] { (void)sdl(); });
+    } catch (const std::system_error&) {
+        // No thread: the first attempt loads SDL itself.
+    }
+}
+
 bool gl_context_ready() {
     if (probe_window != nullptr) {
         return true;
     }
+    attempted = true;
+    sdl_preload.finish();
     // SDL, Xlib and the GL driver read the environment while they start up.
     const auto lock = env_lock();
     env_set("SDL_VIDEODRIVER", "x11");

@@ -60,6 +60,11 @@ void settle_all() {
 
 } // namespace
 
+void gpu_preload() {
+    const std::lock_guard lock(graphics_lock);
+    gl_preload();
+}
+
 std::string gpu_manufacturer() {
     const std::lock_guard lock(graphics_lock);
     std::string answer = manufacturer_text();

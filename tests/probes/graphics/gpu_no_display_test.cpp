@@ -51,6 +51,7 @@ TEST(RealHiddenContext, WithoutADisplaySdlIsNeverLoaded) {
                 env_set("DISPLAY", "");
             }
             ASSERT_FALSE(sdl_loaded());
+            gpu_preload();
             EXPECT_FALSE(gl_context_ready());
             EXPECT_EQ(gpu_manufacturer() + gpu_renderer() + gpu_memory(true), "(null)(null)(null)");
             EXPECT_FALSE(sdl_loaded());
