@@ -5,6 +5,7 @@
 #include "probes/graphics/gpu_backend.h"
 #include "probes/graphics/printed_by.h"
 #include "probes/graphics/probes_from_two_threads.h"
+#include "probes/graphics/sdl_loaded.h"
 #include "support/command.h"
 #include "support/fresh_process.h"
 #include "util/env.h"
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -229,27 +229,17 @@ TEST(RealRendererProbes, TwoThreadsFromColdGetTheSameAnswers) {
     });
 }
 
-bool sdl_loaded() {
-    for (const char* name : {"libSDL2-2.0.so.0", "libSDL3.so.0"}) {
-        if (void* library = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
-            dlclose(library);
-            return true;
-        }
-    }
-    return false;
-}
-
 // SDL loads in the background from gpu_preload on, before any probe asks.
 TEST(RealRendererProbes, PreloadLoadsSdlAheadOfTheFirstProbe) {
     const glxinfo_renderer expected = glxinfo();
     in_fresh_process([&expected] {
-        ASSERT_FALSE(sdl_loaded());
+        ASSERT_FALSE(test::sdl_loaded());
         gpu_preload();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!sdl_loaded() && std::chrono::steady_clock::now() < deadline) {
+        while (!test::sdl_loaded() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_TRUE(sdl_loaded());
+        EXPECT_TRUE(test::sdl_loaded());
         EXPECT_EQ(gpu_manufacturer(), expected.vendor);
         EXPECT_EQ(gpu_renderer(), expected.device);
         EXPECT_EQ(gpu_memory(true), expected.memory);

@@ -2,11 +2,11 @@
 #include "probes/graphics/gpu.h"
 #include "probes/graphics/gpu_backend.h"
 #include "probes/graphics/printed_by.h"
+#include "probes/graphics/sdl_loaded.h"
 #include "support/command.h"
 #include "support/fresh_process.h"
 #include "util/env.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -31,16 +31,6 @@ TEST(RealHiddenContext, FailsQuietlyWithoutADisplayAndStillSetsTheDriver) {
     });
 }
 
-bool sdl_loaded() {
-    for (const char* name : {"libSDL2-2.0.so.0", "libSDL3.so.0"}) {
-        if (void* library = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
-            dlclose(library);
-            return true;
-        }
-    }
-    return false;
-}
-
 // With the x11 driver forced SDL cannot start without a display, so it is
 // not even loaded: its libraries were most of the start-up of such a run.
 TEST(RealHiddenContext, WithoutADisplaySdlIsNeverLoaded) {
@@ -50,11 +40,11 @@ TEST(RealHiddenContext, WithoutADisplaySdlIsNeverLoaded) {
             if (empty_display) {
                 env_set("DISPLAY", "");
             }
-            ASSERT_FALSE(sdl_loaded());
+            ASSERT_FALSE(test::sdl_loaded());
             gpu_preload();
             EXPECT_FALSE(gl_context_ready());
             EXPECT_EQ(gpu_manufacturer() + gpu_renderer() + gpu_memory(true), "(null)(null)(null)");
-            EXPECT_FALSE(sdl_loaded());
+            EXPECT_FALSE(test::sdl_loaded());
             EXPECT_EQ(env_get("SDL_VIDEODRIVER"), "x11");
         });
     }
