@@ -10,9 +10,8 @@ renderer_state& renderer() {
 
 } // namespace fake
 
-void gl_preload() {
-    ++fake::renderer().calls.preload;
-}
+// Nothing to load ahead.
+void gl_preload() {}
 
 bool gl_context_ready() {
     auto& r = fake::renderer();

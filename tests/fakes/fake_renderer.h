@@ -19,8 +19,8 @@ struct renderer_state {
     std::thread::id current_on;
 
     struct {
-        int preload = 0, context = 0, vendor_id = 0, device_id = 0, video_memory = 0,
-            vendor_text = 0, device_text = 0;
+        int context = 0, vendor_id = 0, device_id = 0, video_memory = 0, vendor_text = 0,
+            device_text = 0;
     } calls;
 
     int queries() const {
