@@ -3,6 +3,7 @@
 #include "tool_run.h"
 
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace about::test {
 namespace {
@@ -86,6 +87,29 @@ TEST(Graphics, AContextTheDisplayRefusesOnlyLeavesTheGpuLinesOut) {
         EXPECT_FALSE(has_gpu_line(report)) << report;
         expect_one_message(dialog.message(1));
     }
+}
+
+// Mesa and LLVM need more address space than such a limit leaves; the X
+// error or failed allocation that follows must not end the tool either.
+TEST(Graphics, AnAddressSpaceTooSmallForTheDriverOnlyLeavesTheGpuLinesOut) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+    ASSERT_FALSE(display().empty()) << "the test needs the shared X server";
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog, "read");
+    options.env.emplace_back("DISPLAY", display());
+    options.before_start = [](pid_t pid) {
+        const rlimit limit{128 << 20, 128 << 20};
+        ASSERT_EQ(prlimit(pid, RLIMIT_AS, &limit, nullptr), 0);
+    };
+    tool_process tool(options);
+    expect_clean_end(tool);
+    ASSERT_TRUE(dialog.ran());
+    const std::string report = dialog.args().at(1);
+    EXPECT_TRUE(is_report(report)) << report;
+    EXPECT_FALSE(has_gpu_line(report)) << report;
+    expect_one_message(dialog.message(1));
 }
 
 // SDL is loaded only when the graphics probes run: a machine without it (or
