@@ -4,6 +4,7 @@
 #include "driver/dialog_command.h"
 #include "driver/dialog_environment.h"
 #include "live/updater.h"
+#include "probes/graphics/gpu.h"
 #include "util/env.h"
 #include "util/executable_path.h"
 
@@ -35,6 +36,8 @@ int main() {
     about::apply_dialog_defaults();
     if (shell_available() && may_show_dialog()) {
         about::extend_search_path();
+        // After the last environment write: SDL loads while the host facts come.
+        about::gpu_preload();
         about::run_dialog(about::build_dialog_command());
     }
 

@@ -1,17 +1,16 @@
+#include "probes/graphics/gl_libraries.h"
 #include "probes/graphics/gpu_backend.h"
-
-#include <GL/glx.h>
 
 namespace about {
 namespace {
 
-using query_integer_fn = Bool (*)(int attribute, unsigned int* value);
+using query_integer_fn = int (*)(int attribute, unsigned int* value); // Bool result
 using query_string_fn = const char* (*)(int attribute);
 
 // Looked up for every query: the probes ask at most three times per process.
 template <class Fn>
 Fn entry_point(const char* name) {
-    return reinterpret_cast<Fn>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+    return reinterpret_cast<Fn>(gl_entry_point(name));
 }
 
 } // namespace

@@ -15,67 +15,75 @@ namespace {
 // environment lock is taken inside it (gl_context_ready), never around it.
 std::mutex graphics_lock;
 
-struct named_probe {
-    const int attribute;
-    const bool is_device;
-    std::string cache;
-    bool failed = false;
-};
-
-named_probe manufacturer{renderer_vendor_id, false, {}};
-named_probe renderer{renderer_device_id, true, {}};
-
-std::int64_t memory_cache = -1;
-bool memory_failed = false;
+text_probe_cache manufacturer;
+text_probe_cache renderer;
+count_probe_cache memory;
 
 // The database's name for the renderer's number, else the renderer's own text.
-std::string named_fact(named_probe& probe) {
-    const std::lock_guard lock(graphics_lock);
-    if (!probe.cache.empty()) {
-        return probe.cache;
-    }
-    if (probe.failed) {
-        return std::string(null_value);
-    }
+std::string named_fact(int attribute, bool is_device) {
     if (!gl_context_ready()) {
-        probe.failed = true;
-        return std::string(null_value);
+        return {};
     }
     // Number 0 means the renderer has no PCI identity: nothing to look up.
-    const std::uint32_t number = renderer_query_integer(probe.attribute);
-    probe.cache = number != 0 ? pci_id_name(number, probe.is_device) : std::string();
-    if (probe.cache.empty()) {
-        probe.cache = renderer_query_text(probe.attribute);
-    }
-    if (probe.cache.empty()) {
-        probe.failed = true;
-        return std::string(null_value);
-    }
-    return probe.cache;
+    const std::uint32_t number = renderer_query_integer(attribute);
+    std::string name = number != 0 ? pci_id_name(number, is_device) : std::string();
+    return name.empty() ? renderer_query_text(attribute) : name;
+}
+
+std::int64_t memory_fact() {
+    const std::uint64_t megabytes =
+        gl_context_ready() ? renderer_query_integer(renderer_video_memory) : 0;
+    return megabytes != 0 ? static_cast<std::int64_t>(megabytes << 20) : -1;
+}
+
+std::string manufacturer_text() {
+    return cached_text(manufacturer, [] { return named_fact(renderer_vendor_id, false); });
+}
+
+std::string renderer_text() {
+    return cached_text(renderer, [] { return named_fact(renderer_device_id, true); });
+}
+
+std::int64_t memory_bytes() {
+    return cached_count(memory, memory_fact);
+}
+
+// The queries answer only on the thread where the context is current, so the
+// first call of any probe settles all three there: the one asked first, then
+// the rest in report order. Otherwise an updater asking at the same time as
+// the main thread would find no context for the facts it fills.
+void settle_all() {
+    manufacturer_text();
+    renderer_text();
+    memory_bytes();
 }
 
 } // namespace
 
+void gpu_preload() {
+    const std::lock_guard lock(graphics_lock);
+    gl_preload();
+}
+
 std::string gpu_manufacturer() {
-    return named_fact(manufacturer);
+    const std::lock_guard lock(graphics_lock);
+    std::string answer = manufacturer_text();
+    settle_all();
+    return answer;
 }
 
 std::string gpu_renderer() {
-    return named_fact(renderer);
+    const std::lock_guard lock(graphics_lock);
+    std::string answer = renderer_text();
+    settle_all();
+    return answer;
 }
 
 std::string gpu_memory(bool formatted) {
     const std::lock_guard lock(graphics_lock);
-    if (memory_cache == -1 && !memory_failed) {
-        const std::uint64_t megabytes =
-            gl_context_ready() ? renderer_query_integer(renderer_video_memory) : 0;
-        if (megabytes != 0) {
-            memory_cache = static_cast<std::int64_t>(megabytes << 20);
-        } else {
-            memory_failed = true;
-        }
-    }
-    return byte_count_text(memory_cache, formatted);
+    const std::int64_t bytes = memory_bytes();
+    settle_all();
+    return byte_count_text(bytes, formatted);
 }
 
 } // namespace about

@@ -14,6 +14,12 @@ inline constexpr int renderer_vendor_id = 0x8183;    // GLX_RENDERER_VENDOR_ID_M
 inline constexpr int renderer_device_id = 0x8184;    // GLX_RENDERER_DEVICE_ID_MESA
 inline constexpr int renderer_video_memory = 0x8187; // GLX_RENDERER_VIDEO_MEMORY_MESA, in MB
 
+// Starts loading SDL on a short-lived thread when a display is set, unless an
+// attempt has begun; gl_context_ready waits for it. The libraries read the
+// environment as they load: call it only after the process's last
+// environment write before the first attempt.
+void gl_preload();
+
 // Creates a hidden 1x1 window with an OpenGL context, current on the calling
 // thread, the first time it succeeds; true from then on. False when the setup
 // failed on this call (the next call tries again unless the window exists).

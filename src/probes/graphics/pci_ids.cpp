@@ -3,6 +3,7 @@
 #include "probes/graphics/pci_ids_parse.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <locale>
@@ -16,33 +17,15 @@ namespace {
 
 pci_id_tables process_tables;
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Reads text as `stream >> std::hex >> value` does. Plain digits that fit are
 // read here; anything else (blanks, signs, "0x", overflow, no digits) goes to
 // a stream so that the odd line reads exactly the same.
 std::uint32_t read_hex(std::string_view text) {
-    if (!text.empty() && text.size() <= 8) {
-        std::uint32_t value = 0;
-        std::size_t digits = 0;
-        for (int digit = 0; digits < text.size() && (digit = hex_digit(text[digits])) >= 0;
-             ++digits) {
-            value = value << 4 | static_cast<std::uint32_t>(digit);
-        }
-        if (digits == text.size()) {
-            return value;
-        }
+    std::uint32_t plain = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, plain, 16);
+    if (error == std::errc() && stop == end) {
+        return plain;
     }
     std::istringstream in{std::string(text)};
     in.imbue(std::locale::classic());

@@ -3,11 +3,14 @@
 #include "probes/byte_size.h"
 #include "probes/graphics/gpu.h"
 #include "probes/graphics/gpu_backend.h"
+#include "probes/graphics/printed_by.h"
 #include "probes/graphics/probes_from_two_threads.h"
+#include "probes/graphics/sdl_loaded.h"
 #include "support/command.h"
 #include "support/fresh_process.h"
 #include "util/env.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace about {
 namespace {
@@ -83,6 +87,87 @@ TEST(RealHiddenContext, LeavesTheProgramInterruptible) {
     });
 }
 
+// The top-level windows that this process created, as the X server sees them.
+std::vector<Window> own_windows(Display* x) {
+    const Atom pid_atom = XInternAtom(x, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> own;
+    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(x, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &left, &value) == Success &&
+            value != nullptr) {
+            if (items == 1 &&
+                *reinterpret_cast<unsigned long*>(value) == static_cast<unsigned long>(getpid())) {
+                own.push_back(children[i]);
+            }
+            XFree(value);
+        }
+    }
+    XFree(children);
+    return own;
+}
+
+bool has_property(Display* x, Window window, const char* name) {
+    int count = 0;
+    Atom* atoms = XListProperties(x, window, &count);
+    const Atom wanted = XInternAtom(x, name, False);
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        found = found || atoms[i] == wanted;
+    }
+    XFree(atoms);
+    return found;
+}
+
+// Asked from the X server: a window that was mapped once, or that asks the
+// compositor to step aside (SDL's default), would show or flicker on a desktop.
+TEST(RealHiddenContext, TheWindowIsNeverMappedAndLeavesTheCompositorAlone) {
+    in_fresh_process([] {
+        ASSERT_TRUE(gl_context_ready());
+        Display* x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        const std::vector<Window> windows = own_windows(x);
+        ASSERT_FALSE(windows.empty()) << "no window of this process";
+        for (const Window window : windows) {
+            XWindowAttributes attributes{};
+            ASSERT_NE(XGetWindowAttributes(x, window, &attributes), 0);
+            EXPECT_EQ(attributes.map_state, IsUnmapped) << window;
+            EXPECT_EQ(attributes.width, 1);
+            EXPECT_EQ(attributes.height, 1);
+            EXPECT_FALSE(has_property(x, window, "_NET_WM_BYPASS_COMPOSITOR")) << window;
+        }
+        XCloseDisplay(x);
+    });
+}
+
+// GLX refusing the context arrives as an X error, whose default handler ends
+// the program; a driver that cannot load makes Mesa print. Either way the
+// probes only miss their facts.
+TEST(RealHiddenContext, AContextTheDisplayRefusesFailsQuietly) {
+    const std::vector<std::pair<const char*, const char*>> settings = {
+        {"LIBGL_ALWAYS_INDIRECT", "1"},
+        {"GALLIUM_DRIVER", "nosuch"},
+        {"LIBGL_DRIVERS_PATH", "/nonexistent"},
+    };
+    for (const auto& [name, value] : settings) {
+        SCOPED_TRACE(name);
+        in_fresh_process([&] {
+            env_set(name, value);
+            std::string answers;
+            const std::string printed = test::printed_by(
+                [&] { answers = gpu_manufacturer() + gpu_renderer() + gpu_memory(true); });
+            EXPECT_EQ(answers, "(null)(null)(null)");
+            EXPECT_EQ(printed, "");
+        });
+    }
+}
+
 // An X server of the test's own, since the test changes its screen-saver
 // settings; stopped when the object goes.
 struct private_x_server {
@@ -140,9 +225,36 @@ TEST(RealRendererProbes, TwoThreadsFromColdGetTheSameAnswers) {
     in_fresh_process([&expected] {
         const auto [first, second] = test::probes_from_two_threads();
         EXPECT_EQ(first, second);
-        // The context is current on whichever thread made the first fill; a
-        // fill that the other thread makes finds none and stays (null).
-        EXPECT_EQ(first[0], expected.vendor);
+        EXPECT_EQ(first, (test::gpu_answers{expected.vendor, expected.device, expected.memory}));
+    });
+}
+
+// SDL loads in the background from gpu_preload on, before any probe asks.
+TEST(RealRendererProbes, PreloadLoadsSdlAheadOfTheFirstProbe) {
+    const glxinfo_renderer expected = glxinfo();
+    in_fresh_process([&expected] {
+        ASSERT_FALSE(test::sdl_loaded());
+        gpu_preload();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!test::sdl_loaded() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(test::sdl_loaded());
+        EXPECT_EQ(gpu_manufacturer(), expected.vendor);
+        EXPECT_EQ(gpu_renderer(), expected.device);
+        EXPECT_EQ(gpu_memory(true), expected.memory);
+    });
+}
+
+// The context is current only on the thread that made it: the facts asked
+// later on another thread must have been filled there.
+TEST(RealRendererProbes, AFirstCallOnAnotherThreadFillsEveryFact) {
+    const glxinfo_renderer expected = glxinfo();
+    in_fresh_process([&expected] {
+        std::thread([] { gpu_manufacturer(); }).join();
+        EXPECT_EQ(gpu_renderer(), expected.device);
+        EXPECT_EQ(gpu_memory(true), expected.memory);
+        EXPECT_EQ(gpu_manufacturer(), expected.vendor);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace about {
@@ -31,22 +32,22 @@ struct naming_case {
     std::function<void()> set_up;
     std::function<std::string()> probe; // the probe under test, after any others it needs
     std::string expected;
-    unsigned parses; // database parses in all
+    unsigned parses; // database parses in all: the first call settles all three probes
 };
 
 const std::vector<naming_case> naming_cases = {
     {"the database's vendor name wins over the renderer's text", [] { r().vendor_id = 0x10de; },
      gpu_manufacturer, "NVIDIA Corporation", 1},
     {"vendor number 0 takes the renderer's text without the database", [] { r().vendor_id = 0; },
-     gpu_manufacturer, "Fake Vendor", 0},
+     gpu_manufacturer, "Fake Vendor", 1}, // the device 0x0008 alone
     {"a vendor the database does not list takes the renderer's text",
-     [] { r().vendor_id = 0xffffffff; }, gpu_manufacturer, "Fake Vendor", 1},
+     [] { r().vendor_id = 0xffffffff; }, gpu_manufacturer, "Fake Vendor", 2},
     {"no name and no text give (null)",
      [] {
          r().vendor_id = 0x7fff;
          r().vendor_text.clear();
      },
-     gpu_manufacturer, "(null)", 1},
+     gpu_manufacturer, "(null)", 2},
     {"the device is named from the vendor's devices", [] { r().device_id = 0x0008; },
      [] {
          gpu_manufacturer();
@@ -79,7 +80,7 @@ const std::vector<naming_case> naming_cases = {
          r().device_id = 0;
          r().device_text.clear();
      },
-     gpu_renderer, "(null)", 0},
+     gpu_renderer, "(null)", 1}, // the vendor alone
 };
 
 TEST(RendererProbes, NameTheRendererByEachRule) {
@@ -128,7 +129,7 @@ TEST(RendererProbes, GiveVideoMemoryInBytes) {
             EXPECT_EQ(gpu_memory(false), c.plain);
             EXPECT_EQ(gpu_memory(true), c.formatted);
             EXPECT_EQ(r().calls.video_memory, 1);
-            EXPECT_EQ(r().calls.context, 1);
+            EXPECT_EQ(r().calls.context, 3); // once for each probe's first fill
         });
     }
 }
@@ -157,6 +158,25 @@ TEST(RendererProbes, WithoutAContextEachProbeTriesOnceAndStaysNull) {
         EXPECT_EQ(r().queries(), 0);
         EXPECT_EQ(parses(), 0u);
     });
+}
+
+// An early reader of the live pipe makes the updater compose while the main
+// thread does: the thread that makes the context current must fill every fact,
+// since the queries answer nowhere else.
+TEST(RendererProbes, TheFirstCallSettlesEveryFactOnItsThread) {
+    const std::vector<std::function<void()>> first_calls = {
+        [] { gpu_manufacturer(); }, [] { gpu_renderer(); }, [] { gpu_memory(true); }};
+    for (std::size_t first = 0; first < first_calls.size(); ++first) {
+        SCOPED_TRACE(first);
+        in_fresh_process([&] {
+            std::thread(first_calls[first]).join();
+            EXPECT_EQ(gpu_memory(true), "1 GB");
+            EXPECT_EQ(gpu_manufacturer(), "NVIDIA Corporation");
+            // Asked first, the renderer cannot use the vendor's devices yet.
+            EXPECT_EQ(gpu_renderer(), first == 1 ? "Fake Device" : "NV1 [STG2000X-B Series]");
+            EXPECT_EQ(r().calls.context, 3);
+        });
+    }
 }
 
 TEST(RendererProbes, TwoThreadsFromColdGetTheSameAnswers) {

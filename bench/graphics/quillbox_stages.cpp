@@ -1,0 +1,78 @@
+// Preloaded into quillbox by bench/startup-figures: prints to standard error
+// when each stage of its start ends, in milliseconds since BENCH_T0 (the
+// CLOCK_MONOTONIC nanoseconds at which the script started the tool), or since
+// this library was loaded. Only SDL's exported calls can be seen from here;
+// the font atlas and the first frame fall between the context and the first
+// buffer swap.
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+
+namespace {
+
+double now_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void stage(const char* name) {
+    static const double start = [] {
+        const char* t0 = std::getenv("BENCH_T0");
+        return t0 != nullptr ? std::strtod(t0, nullptr) / 1e6 : now_ms();
+    }();
+    std::fprintf(stderr, "stage %s %.1f\n", name, now_ms() - start);
+}
+
+template <class Fn>
+Fn next(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+[[gnu::constructor]] void loaded() {
+    stage("libraries-loaded");
+}
+
+} // namespace
+
+extern "C" {
+
+int SDL_Init(Uint32 flags) {
+    static const auto real = next<int (*)(Uint32)>("SDL_Init");
+    const int result = real(flags);
+    stage("sdl-init");
+    return result;
+}
+
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+    static const auto real =
+        next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow");
+    SDL_Window* window = real(title, x, y, w, h, flags);
+    stage("window-created");
+    return window;
+}
+
+SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
+    static const auto real = next<SDL_GLContext (*)(SDL_Window*)>("SDL_GL_CreateContext");
+    SDL_GLContext context = real(window);
+    stage("gl-context");
+    return context;
+}
+
+void SDL_GL_SwapWindow(SDL_Window* window) {
+    static const auto real = next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    static int swaps = 0;
+    real(window);
+    if (++swaps <= 2) {
+        stage(swaps == 1 ? "first-frame" : "second-frame");
+    }
+}
+
+void SDL_ShowWindow(SDL_Window* window) {
+    static const auto real = next<void (*)(SDL_Window*)>("SDL_ShowWindow");
+    real(window);
+    stage("window-shown");
+}
+}
