@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -40,6 +39,6 @@ int main() {
 
     about::request_updater_stop();
     updater.join();
-    unlink(about::pipe_path().c_str());
+    about::remove_pipe();
     return 0;
 }
