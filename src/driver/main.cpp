@@ -3,6 +3,7 @@
 // arguments, prints nothing and always ends with status 0.
 #include "driver/dialog_command.h"
 #include "driver/dialog_environment.h"
+#include "driver/stop_signals.h"
 #include "live/updater.h"
 #include "util/env.h"
 #include "util/executable_path.h"
@@ -28,6 +29,7 @@ bool may_show_dialog() {
 
 int main() {
     std::thread updater(about::updater_loop);
+    about::catch_stop_signals();
     // From here on only this thread writes to the environment.
     about::wait_for_pid_export();
 
@@ -40,5 +42,6 @@ int main() {
     about::request_updater_stop();
     updater.join();
     about::remove_pipe();
+    about::end_as_stop_signal_asks();
     return 0;
 }

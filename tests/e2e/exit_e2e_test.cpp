@@ -1,6 +1,9 @@
 // Every way the tool can end: status 0, nothing printed, no pipe left.
 #include "tool_run.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace about::test {
 namespace {
 
@@ -74,6 +77,35 @@ TEST(Exit, EveryPathEndsCleanly) {
         EXPECT_EQ(dialog.ran(), c.dialog_runs);
         if (c.dialog_runs) {
             EXPECT_EQ(dialog.args().size(), 2u);
+        }
+    }
+}
+
+bool has_ended(pid_t pid) {
+    return kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// A logout, a closed terminal, or an interrupt sent to the tool alone: the
+// dialog it started ends with it, the pipe goes, and the tool ends of that
+// signal, as a shell or a session manager expects.
+TEST(Exit, AStopSignalEndsTheDialogAndTheToolCleanly) {
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const fake_dialog dialog;
+        tool_process tool(with_dialog(dialog, "wait"));
+        ASSERT_TRUE(wait_until([&] { return dialog.started(); }, 5000ms));
+        const pid_t dialog_pid = dialog.pid();
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        ASSERT_TRUE(tool.wait()) << "the tool did not end within 5 s";
+        EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
+            << "status " << tool.status();
+        EXPECT_EQ(tool.out(), "");
+        EXPECT_EQ(tool.err(), "");
+        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_TRUE(wait_until([&] { return has_ended(dialog_pid); }, 2000ms))
+            << "the dialog was left running";
+        if (!has_ended(dialog_pid)) {
+            kill(dialog_pid, SIGKILL);
         }
     }
 }

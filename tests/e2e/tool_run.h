@@ -119,6 +119,7 @@ while read -r key value; do
 done < /proc/$$/status > "$dir/signals"
 pipe=/tmp/IMGUI_DIALOG_PIPE_$IMGUI_DIALOG_PID
 n=0
+echo $$ > "$dir/pid"
 : > "$dir/started"
 for step in $FAKE_DIALOG_STEPS; do
     case $step in
@@ -139,6 +140,7 @@ done
     std::vector<std::string> args() const { return split_at_nul(read_file(dir() + "/args")); }
     std::string message(int n) const { return read_file(dir() + "/message." + std::to_string(n)); }
     std::string signals() const { return read_file(dir() + "/signals"); }
+    pid_t pid() const { return std::stoi(read_file(dir() + "/pid")); }
 
     std::map<std::string, std::string> environment() const {
         std::map<std::string, std::string> variables;
