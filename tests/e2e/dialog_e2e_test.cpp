@@ -108,6 +108,22 @@ TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
     }
 }
 
+// With the updater's first update late, the dialog still gets the tool's own
+// process id: the main thread waits for the export before it goes on.
+TEST(Dialog, StartsOnlyOnceThePidIsExported) {
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog);
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    options.env.push_back({"IMGUI_DIALOG_PID", "1"});
+    options.env.push_back({"LD_PRELOAD", SLOW_FIRST_EXPORT});
+    // A sanitized tool accepts a library loaded before its runtime.
+    options.env.push_back({"ASAN_OPTIONS", std::string(asan_options ? asan_options : "") +
+                                               ":verify_asan_link_order=0"});
+    tool_process tool(options);
+    expect_clean_end(tool);
+    EXPECT_EQ(dialog.environment()["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));
+}
+
 TEST(Dialog, WithoutPathTheStandardPathAndTheToolsDirectoryAreUsed) {
     for (const std::optional<std::string>& path :
          {std::optional<std::string>(), std::optional<std::string>("")}) {
