@@ -3,10 +3,8 @@
 #include "driver/stop_signals.h"
 #include "report/report.h"
 
-#include <cerrno>
 #include <csignal>
 #include <spawn.h>
-#include <sys/wait.h>
 
 extern char** environ;
 
@@ -36,7 +34,8 @@ namespace {
 
 // The shell runs the command as system() would run it, but with "exec" in
 // front: the shell becomes the dialog, so the process we wait for, and that a
-// stop signal ends, is the dialog itself.
+// stop signal ends, is the dialog itself. It starts with the signal mask the
+// tool was started with.
 pid_t start_dialog(const std::string& command, bool default_quit) {
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) {
@@ -48,7 +47,8 @@ pid_t start_dialog(const std::string& command, bool default_quit) {
         sigaddset(&defaults, SIGQUIT);
     }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attributes, &signal_mask_at_start());
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     std::string line = "exec " + command;
     char shell[] = "sh", option[] = "-c";
     char* argv[] = {shell, option, line.data(), nullptr};
@@ -63,19 +63,10 @@ pid_t start_dialog(const std::string& command, bool default_quit) {
     return dialog;
 }
 
-void wait_for_end(pid_t dialog) {
-    siginfo_t info{};
-    while (waitid(P_PID, dialog, &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
-    }
-    dialog_ended();
-    while (waitpid(dialog, nullptr, 0) == -1 && errno == EINTR) {
-    }
-}
-
 } // namespace
 
 void run_dialog(const std::string& command) {
-    if (stop_signal_caught()) {
+    if (stop_signal_came()) {
         return;
     }
     // As under system(): Ctrl-\ at the terminal is the dialog's to handle.
@@ -86,8 +77,7 @@ void run_dialog(const std::string& command) {
     sigaction(SIGQUIT, &ignore, &quit);
     const pid_t dialog = start_dialog(command, quit.sa_handler != SIG_IGN);
     if (dialog > 0) {
-        dialog_started(dialog);
-        wait_for_end(dialog);
+        wait_for_dialog(dialog);
     }
     sigaction(SIGQUIT, &quit, nullptr);
 }

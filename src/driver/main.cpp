@@ -28,8 +28,9 @@ bool may_show_dialog() {
 } // namespace
 
 int main() {
+    // Held before any thread starts, so that only this thread takes them.
+    about::hold_stop_signals();
     std::thread updater(about::updater_loop);
-    about::catch_stop_signals();
     // From here on only this thread writes to the environment.
     about::wait_for_pid_export();
 

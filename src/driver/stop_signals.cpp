@@ -1,84 +1,88 @@
 #include "driver/stop_signals.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <initializer_list>
 #include <pthread.h>
-#include <sched.h>
+#include <sys/wait.h>
 
 namespace about {
 namespace {
 
-constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT};
+sigset_t mask_at_start;
+sigset_t stop_signals; // those not ignored at start
+sigset_t waited_for;   // stop_signals and SIGCHLD
+int caught = 0;        // the first stop signal taken; the main thread's only
 
-// Shared with the handler, which may run on any thread: lock-free atomics only.
-std::atomic<int> caught_signal{0};
-std::atomic<pid_t> running_dialog{0};
-std::atomic<int> handlers_running{0};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
-
-// Async-signal-safe: atomics and kill. The main thread does the rest of the
-// shutdown once the dialog has ended.
-void on_stop_signal(int signal_number) {
-    const int saved_errno = errno;
-    handlers_running.fetch_add(1);
-    int none = 0;
-    caught_signal.compare_exchange_strong(none, signal_number);
-    const pid_t dialog = running_dialog.load();
-    if (dialog > 0) {
-        kill(dialog, SIGTERM);
+void end_dialog(pid_t dialog, int signal_number) {
+    if (caught == 0) {
+        caught = signal_number;
     }
-    handlers_running.fetch_sub(1);
-    errno = saved_errno;
+    kill(dialog, SIGTERM);
+}
+
+// A stop signal that is pending, taken without waiting; 0 when there is none.
+int take_pending_stop_signal() {
+    const timespec now{0, 0};
+    int signal_number;
+    while ((signal_number = sigtimedwait(&stop_signals, nullptr, &now)) == -1 && errno == EINTR) {
+    }
+    return signal_number > 0 ? signal_number : 0;
 }
 
 } // namespace
 
-void catch_stop_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal_number : stop_signals) {
+void hold_stop_signals() {
+    sigemptyset(&stop_signals);
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
         struct sigaction before {};
         if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
-            sigaction(signal_number, &action, nullptr);
+            sigaddset(&stop_signals, signal_number);
+        }
+    }
+    waited_for = stop_signals;
+    sigaddset(&waited_for, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &waited_for, &mask_at_start);
+}
+
+const sigset_t& signal_mask_at_start() {
+    return mask_at_start;
+}
+
+bool stop_signal_came() {
+    if (caught == 0) {
+        caught = take_pending_stop_signal();
+    }
+    return caught != 0;
+}
+
+void wait_for_dialog(pid_t dialog) {
+    if (stop_signal_came()) {
+        kill(dialog, SIGTERM);
+    }
+    // SIGCHLD stays pending while it is held, so an end before the wait is seen.
+    for (;;) {
+        const int signal_number = sigwaitinfo(&waited_for, nullptr);
+        if (signal_number == SIGCHLD) {
+            const pid_t ended = waitpid(dialog, nullptr, WNOHANG);
+            if (ended == dialog || (ended == -1 && errno != EINTR)) {
+                return; // ended and reaped, or no longer ours to wait for
+            }
+        } else if (signal_number > 0) {
+            end_dialog(dialog, signal_number);
         }
     }
 }
 
-bool stop_signal_caught() {
-    return caught_signal.load() != 0;
-}
-
-void dialog_started(pid_t dialog) {
-    running_dialog.store(dialog);
-    // A signal that came while the dialog was starting found nothing to end.
-    if (stop_signal_caught()) {
-        kill(dialog, SIGTERM);
-    }
-}
-
-void dialog_ended() {
-    running_dialog.store(0);
-    // A handler on another thread may have read the id just before: it must
-    // have sent its signal before the dialog is reaped and the id set free.
-    while (handlers_running.load() != 0) {
-        sched_yield();
-    }
-}
-
 void end_as_stop_signal_asks() {
-    const int signal_number = caught_signal.load();
-    if (signal_number == 0) {
+    if (!stop_signal_came()) {
         return;
     }
-    std::signal(signal_number, SIG_DFL);
+    std::signal(caught, SIG_DFL);
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, signal_number);
+    sigaddset(&signals, caught);
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-    raise(signal_number);
+    raise(caught);
 }
 
 } // namespace about

@@ -1,23 +1,28 @@
 // A logout (SIGHUP), a request to end (SIGTERM) or an interrupt (SIGINT) ends
 // the dialog that the tool started; the tool then shuts down as usual and ends
-// as the signal asks.
+// as the signal asks. The signals are taken on the main thread, when it waits
+// for them, and never by a handler.
 #pragma once
 
+#include <csignal>
 #include <sys/types.h>
 
 namespace about {
 
-// Catches the three signals, except those ignored when the tool was started
-// (by nohup, say), which stay ignored.
-void catch_stop_signals();
+// Holds the stop signals, and SIGCHLD, which tells of the dialog's end, in
+// this thread and every thread it starts afterwards: call it before the first.
+// A stop signal ignored when the tool was started (by nohup, say) stays ignored.
+void hold_stop_signals();
 
-// True once one of them has come.
-bool stop_signal_caught();
+// The signal mask the tool was started with, for the dialog to start with.
+const sigset_t& signal_mask_at_start();
 
-// The dialog that a stop signal is to end, from its start until it has ended
-// (and before it is reaped, so that its process id cannot have been reused).
-void dialog_started(pid_t dialog);
-void dialog_ended();
+// True once a stop signal has come.
+bool stop_signal_came();
+
+// Waits until the dialog has ended, and reaps it. A stop signal that comes
+// meanwhile, or came before, ends the dialog first.
+void wait_for_dialog(pid_t dialog);
 
 // Ends the process by the first stop signal that came; returns when none came.
 void end_as_stop_signal_asks();

@@ -2,6 +2,7 @@
 #include "support/dialog_defaults.h"
 #include "tool_run.h"
 
+#include <cstring>
 #include <sys/utsname.h>
 
 namespace about::test {
@@ -61,14 +62,15 @@ TEST(Dialog, AHostNameWithShellCharactersArrivesUnchanged) {
 
 using test::expected_defaults;
 
-bool sigpipe_in(const std::string& signals, const std::string& key) {
+// Whether the signal is in a mask line ("SigBlk:", "SigIgn:") of /proc/PID/status.
+bool signal_in(const std::string& signals, const std::string& key, int signal_number) {
     const auto at = signals.find(key + " ");
     if (at == std::string::npos) {
         ADD_FAILURE() << key << " missing in " << signals;
         return false;
     }
     const unsigned long long mask = std::stoull(signals.substr(at + key.size() + 1), nullptr, 16);
-    return (mask >> (SIGPIPE - 1)) & 1u;
+    return (mask >> (signal_number - 1)) & 1u;
 }
 
 TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
@@ -102,9 +104,14 @@ TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
         EXPECT_EQ(environment["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));
         EXPECT_EQ(environment["PATH"], path + ":" + tool_directory);
 
-        // The tool's handling of broken pipes does not reach its children.
-        EXPECT_FALSE(sigpipe_in(dialog.signals(), "SigBlk:")) << dialog.signals();
-        EXPECT_FALSE(sigpipe_in(dialog.signals(), "SigIgn:")) << dialog.signals();
+        // The tool's handling of broken pipes and of the signals it waits for
+        // does not reach its children.
+        for (const int signal_number : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGCHLD, SIGQUIT}) {
+            EXPECT_FALSE(signal_in(dialog.signals(), "SigBlk:", signal_number))
+                << strsignal(signal_number) << " in " << dialog.signals();
+            EXPECT_FALSE(signal_in(dialog.signals(), "SigIgn:", signal_number))
+                << strsignal(signal_number) << " in " << dialog.signals();
+        }
     }
 }
 
@@ -112,13 +119,8 @@ TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
 // process id: the main thread waits for the export before it goes on.
 TEST(Dialog, StartsOnlyOnceThePidIsExported) {
     const fake_dialog dialog;
-    run_options options = with_dialog(dialog);
-    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    run_options options = with_late_first_update(with_dialog(dialog));
     options.env.push_back({"IMGUI_DIALOG_PID", "1"});
-    options.env.push_back({"LD_PRELOAD", SLOW_FIRST_EXPORT});
-    // A sanitized tool accepts a library loaded before its runtime.
-    options.env.push_back({"ASAN_OPTIONS", std::string(asan_options ? asan_options : "") +
-                                               ":verify_asan_link_order=0"});
     tool_process tool(options);
     expect_clean_end(tool);
     EXPECT_EQ(dialog.environment()["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));

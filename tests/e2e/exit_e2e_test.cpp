@@ -110,6 +110,32 @@ TEST(Exit, AStopSignalEndsTheDialogAndTheToolCleanly) {
     }
 }
 
+bool holds_signal(pid_t pid, int signal_number) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1u;
+        }
+    }
+    return false;
+}
+
+// A stop signal before the dialog starts: none is shown. The first update is
+// made late, so that the signal surely comes while the tool prepares.
+TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
+    const fake_dialog dialog;
+    run_options options = with_late_first_update(with_dialog(dialog, "wait"));
+    tool_process tool(options);
+    ASSERT_TRUE(wait_until([&] { return holds_signal(tool.pid(), SIGTERM); }, 5000ms));
+    ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
+    ASSERT_TRUE(tool.wait());
+    EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == SIGTERM)
+        << "status " << tool.status();
+    EXPECT_FALSE(dialog.ran());
+    EXPECT_EQ(tool.err(), "");
+    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+}
+
 TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     // A copy alone in its directory, so that no dialog is found beside it either.
     const temp_dir lone;

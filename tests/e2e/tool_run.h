@@ -190,6 +190,16 @@ inline run_options with_dialog(const fake_dialog& dialog, const std::string& ste
     return options;
 }
 
+// The tool's first update made 300 ms late (see slow_first_export.cpp).
+inline run_options with_late_first_update(run_options options) {
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    options.env.push_back({"LD_PRELOAD", SLOW_FIRST_EXPORT});
+    // A sanitized tool accepts a library loaded before its runtime.
+    options.env.push_back({"ASAN_OPTIONS", std::string(asan_options ? asan_options : "") +
+                                               ":verify_asan_link_order=0"});
+    return options;
+}
+
 // The tool running in its own process group, its output captured in files.
 class tool_process {
   public:

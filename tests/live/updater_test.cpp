@@ -172,9 +172,9 @@ TEST(Updater, StopsWhileWaitingOnAPipeThatWasRemoved) {
     });
 }
 
-// A reader that stops reading until the pipe is full, and another that holds
-// it open: each update is dropped whole, the stop still ends the updater at
-// once, and once there is room again a whole message arrives.
+// A reader that holds the pipe open but has stopped reading, the pipe full: each
+// update is dropped whole, the stop still ends the updater at once, and once
+// there is room again a whole message arrives.
 TEST(Updater, AFullPipeDropsTheUpdateAndNeverHoldsUpTheStop) {
     test::in_fresh_process([] {
         fail_after(20);
