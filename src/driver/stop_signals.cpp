@@ -56,10 +56,8 @@ bool stop_signal_came() {
 }
 
 void wait_for_dialog(pid_t dialog) {
-    if (stop_signal_came()) {
-        kill(dialog, SIGTERM);
-    }
-    // SIGCHLD stays pending while it is held, so an end before the wait is seen.
+    // Held signals stay pending: a stop signal that came as the dialog started,
+    // or its end before this wait, is taken here all the same.
     for (;;) {
         const int signal_number = sigwaitinfo(&waited_for, nullptr);
         if (signal_number == SIGCHLD) {
@@ -77,6 +75,8 @@ void end_as_stop_signal_asks() {
     if (!stop_signal_came()) {
         return;
     }
+    // A library may have put a handler in place meanwhile (SDL does for
+    // SIGINT and SIGTERM); the default action is what ends the process.
     std::signal(caught, SIG_DFL);
     sigset_t signals;
     sigemptyset(&signals);

@@ -21,7 +21,7 @@ const sigset_t& signal_mask_at_start();
 bool stop_signal_came();
 
 // Waits until the dialog has ended, and reaps it. A stop signal that comes
-// meanwhile, or came before, ends the dialog first.
+// meanwhile ends the dialog first.
 void wait_for_dialog(pid_t dialog);
 
 // Ends the process by the first stop signal that came; returns when none came.
