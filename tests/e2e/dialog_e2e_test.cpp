@@ -115,13 +115,17 @@ TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
     }
 }
 
-// With the updater's first update late, the dialog still gets the tool's own
-// process id: the main thread waits for the export before it goes on.
+// With the updater's first update held back, the dialog still gets the tool's
+// own process id: the main thread waits for the export before it goes on.
 TEST(Dialog, StartsOnlyOnceThePidIsExported) {
     const fake_dialog dialog;
-    run_options options = with_late_first_update(with_dialog(dialog));
+    const first_update_gate gate;
+    run_options options = gate.applied_to(with_dialog(dialog));
     options.env.push_back({"IMGUI_DIALOG_PID", "1"});
     tool_process tool(options);
+    // Time enough for a main thread that does not wait to start the dialog.
+    wait_until([&] { return dialog.ran(); }, 300ms);
+    gate.release();
     expect_clean_end(tool);
     EXPECT_EQ(dialog.environment()["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));
 }

@@ -121,13 +121,14 @@ bool holds_signal(pid_t pid, int signal_number) {
 }
 
 // A stop signal before the dialog starts: none is shown. The first update is
-// made late, so that the signal surely comes while the tool prepares.
+// held back until the signal has come, so the tool is still preparing.
 TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
     const fake_dialog dialog;
-    run_options options = with_late_first_update(with_dialog(dialog, "wait"));
-    tool_process tool(options);
+    const first_update_gate gate;
+    tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
     ASSERT_TRUE(wait_until([&] { return holds_signal(tool.pid(), SIGTERM); }, 5000ms));
     ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
+    gate.release();
     ASSERT_TRUE(tool.wait());
     EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == SIGTERM)
         << "status " << tool.status();
