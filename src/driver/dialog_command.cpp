@@ -70,8 +70,8 @@ void run_dialog(const std::string& command) {
         return;
     }
     // As under system(): Ctrl-\ at the terminal is the dialog's to handle.
-    struct sigaction ignore {
-    }, quit{};
+    struct sigaction ignore {};
+    struct sigaction quit {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGQUIT, &ignore, &quit);
