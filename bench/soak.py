@@ -14,7 +14,7 @@ SIGTERM, SIGHUP or SIGINT while the dialog is open, sent to the tool alone.
 Counted: hangs (no exit within the bound after the dialog closed), crashes (a
 signal or a sanitizer report), non-zero exits, output on stdout or stderr,
 bytes written into planted objects, pipes left behind (what was planted stays:
-the tool removes only the FIFO it made), dialogs left running after the tool
+the tool removes only the FIFO it took as its pipe), dialogs left running after the tool
 ended, and malformed messages (not one report followed by exactly one NUL
 byte). A run that got a signal must end of that signal, or with status 0 when
 its dialog had closed before the signal came.
@@ -333,7 +333,9 @@ def one_run(index, args, bin_dir, work):
     if "closed_at" in dialog_result:
         outcome["exit_after_dialog"] = round(ended - dialog_result["closed_at"], 3)
     planted_kind = kind if when == "before" else read_text(os.path.join(run_dir, "planted_during"))
-    outcome["pipe_left"] = is_own_fifo(path) and planted_kind != "own-fifo"
+    # A FIFO of ours planted while the tool runs is the tool's to remove only if
+    # an update took it as the pipe; one planted before is always taken.
+    outcome["pipe_left"] = is_own_fifo(path) and not (when == "during" and planted_kind == "own-fifo")
     outcome["planted_bytes"] = planted_unchanged(planted_kind, run_dir, dialog_result) \
         if planted_kind else 0
     outcome["malformed"] = dialog_result.get("malformed", 0)

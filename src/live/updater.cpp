@@ -28,8 +28,9 @@ struct updater_state {
     // Written by the updater only; the main thread reads them after the join.
     std::string pid_text;
     std::string pipe_path;
-    // The FIFO this process made at pipe_path: the only thing remove_pipe removes.
-    bool made_pipe = false;
+    // The FIFO that the updater last took as its pipe, made by it or found
+    // there and ours: the only thing remove_pipe removes.
+    bool have_pipe = false;
     dev_t pipe_device = 0;
     ino_t pipe_inode = 0;
 
@@ -142,8 +143,7 @@ void send_live_report() {
     export_pid();
     state.pipe_path = pipe_prefix + state.pid_text;
 
-    const bool made = mkfifo(state.pipe_path.c_str(), 0600) == 0;
-    if (!made && errno != EEXIST) {
+    if (mkfifo(state.pipe_path.c_str(), 0600) != 0 && errno != EEXIST) {
         return;
     }
     const int handle = open(state.pipe_path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -155,11 +155,9 @@ void send_live_report() {
         close(handle);
         return;
     }
-    if (made) {
-        state.made_pipe = true;
-        state.pipe_device = info.st_dev;
-        state.pipe_inode = info.st_ino;
-    }
+    state.have_pipe = true;
+    state.pipe_device = info.st_dev;
+    state.pipe_inode = info.st_ino;
     const int pipe = open_when_read(handle);
     close(handle);
     if (pipe < 0) {
@@ -205,7 +203,7 @@ const std::string& pipe_path() {
 
 void remove_pipe() {
     struct stat info {};
-    if (!state.made_pipe || lstat(state.pipe_path.c_str(), &info) != 0) {
+    if (!state.have_pipe || lstat(state.pipe_path.c_str(), &info) != 0) {
         return;
     }
     // Once our FIFO is gone, anyone may put something of theirs at the free

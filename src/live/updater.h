@@ -27,9 +27,9 @@ void request_updater_stop();
 // empty before. Read it only while the updater is not running.
 const std::string& pipe_path();
 
-// Removes the pipe, but only while the path still names the FIFO that this
-// process made: anything put there since (by another user, too) stays. Call it
-// once the updater has ended.
+// Removes the pipe, but only while the path still names the FIFO that the
+// updater last took as its pipe: anything put there since (by another user,
+// too) stays. Call it once the updater has ended.
 void remove_pipe();
 
 } // namespace about

@@ -154,6 +154,17 @@ TEST(Pipe, WhatIsNotOurOwnFifoIsNeverWritten) {
     }
 }
 
+// A FIFO of ours left at the path (by an earlier process with this pid) is
+// taken as the pipe, and so removed at exit.
+TEST(Pipe, AStaleFifoOfOurOwnIsUsedAndRemoved) {
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog, "read");
+    options.before_start = [](pid_t pid) { mkfifo(pipe_path_of(pid).c_str(), 0600); };
+    tool_process tool(options);
+    expect_clean_end(tool);
+    expect_one_message(dialog.message(1));
+}
+
 // Once the tool's FIFO is gone, another user (or this one) may put something of
 // theirs at the free name. The tool, root's too, removes only its own FIFO.
 TEST(Pipe, WhatTookThePipesPlaceIsNotRemovedAtExit) {
