@@ -8,12 +8,16 @@ closing it without reading. Some runs find an object planted at the pipe's
 path before the tool starts (through a shell that plants at its own pid and
 then execs the tool), or have the dialog put one there while the tool runs:
 a file, a file of another user, a symbolic link to a file, a dangling link, a
-directory, a FIFO of another user, or a stale FIFO of our own.
+directory, a FIFO of another user, or a stale FIFO of our own. Some runs get
+SIGTERM, SIGHUP or SIGINT while the dialog is open, sent to the tool alone.
 
 Counted: hangs (no exit within the bound after the dialog closed), crashes (a
 signal or a sanitizer report), non-zero exits, output on stdout or stderr,
-bytes written into planted objects, pipes left behind, and malformed messages
-(not one report followed by exactly one NUL byte).
+bytes written into planted objects, pipes left behind (what was planted stays:
+the tool removes only the FIFO it took as its pipe), dialogs left running after the tool
+ended, and malformed messages (not one report followed by exactly one NUL
+byte). A run that got a signal must end of that signal, or with status 0 when
+its dialog had closed before the signal came.
 
     bench/soak.py [--runs 500] [--jobs 32] [--tool build/release/bin/about-this-computer]
 
@@ -24,6 +28,7 @@ import errno
 import json
 import os
 import random
+import signal
 import stat
 import sys
 import time
@@ -34,6 +39,7 @@ READERS = ["none", "once", "many", "close-early"]
 PLANT_KINDS = ["file", "foreign-file", "symlink", "dangling-symlink", "directory",
                "foreign-fifo", "own-fifo"]
 FOREIGN_KINDS = {"foreign-file", "foreign-fifo"}
+STOP_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
 
 
 def foreign_uid():
@@ -135,6 +141,8 @@ def dialog(argv):
     reader = os.environ["SOAK_READER"]
     plant_during = os.environ.get("SOAK_PLANT_DURING", "")
     run_dir = os.environ["SOAK_RUN_DIR"]
+    with open(os.path.join(run_dir, "dialog.pid"), "w") as f:
+        f.write(str(os.getpid()))
     end = start + lifetime
     result = {"argument_ok": len(argv) == 2 and argv[0] == "--show-message" and bool(argv[1]),
               "messages": 0, "malformed": 0, "planted_fifo_bytes": 0}
@@ -192,6 +200,9 @@ def dialog(argv):
             pass  # the updater made its FIFO again first; nothing planted
         else:
             result["planted_during"] = plant_during
+            # Known to the driver also when a stop signal ends this dialog.
+            with open(os.path.join(run_dir, "planted_during"), "w") as f:
+                f.write(plant_during)
     if reader != "none" or is_foreign_fifo(path):
         serve(end)
     time.sleep(max(0.0, end - time.monotonic()))
@@ -222,6 +233,40 @@ def planted_unchanged(kind, run_dir, dialog_result):
     return 0
 
 
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def has_ended(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
+def dialog_left_running(run_dir):
+    """True when the dialog is still running a moment after the tool ended (it
+    is killed then, so that it does not outlive the soak). The tool waits for
+    the dialog it ended, so the moment can be short."""
+    try:
+        with open(os.path.join(run_dir, "dialog.pid")) as f:
+            pid = int(f.read())
+    except (OSError, ValueError):
+        return False
+    deadline = time.monotonic() + 0.5
+    while not has_ended(pid):
+        if time.monotonic() > deadline:
+            os.kill(pid, signal.SIGKILL)
+            return True
+        time.sleep(0.01)
+    return False
+
+
 def one_run(index, args, bin_dir, work):
     rng = random.Random(args.seed * 1000003 + index)
     run_dir = tempfile.mkdtemp(prefix="run%d." % index, dir=work)
@@ -230,6 +275,8 @@ def one_run(index, args, bin_dir, work):
     kinds = [k for k in PLANT_KINDS if foreign_uid() is not None or k not in FOREIGN_KINDS]
     when = rng.choice(["none", "none", "before", "during"])
     kind = rng.choice(kinds) if when != "none" else ""
+    stop_signal = rng.choice([None] * 5 + STOP_SIGNALS)
+    signal_after = rng.uniform(0.1, 0.1 + lifetime)
     env = dict(os.environ)
     env.update(PATH=bin_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
                SOAK_LIFETIME="%.3f" % lifetime, SOAK_READER=reader, SOAK_RUN_DIR=run_dir,
@@ -246,35 +293,49 @@ def one_run(index, args, bin_dir, work):
     process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     outcome = {"index": index, "lifetime": round(lifetime, 3), "reader": reader,
-               "plant": when + (":" + kind if kind else ""), "pid": process.pid}
+               "plant": when + (":" + kind if kind else ""), "pid": process.pid,
+               "signal": stop_signal.name if stop_signal else ""}
+    # Waited for without reading its output: a dialog left running would hold
+    # the output pipes open after the tool has ended.
     try:
-        out, err = process.communicate(timeout=lifetime + args.bound)
+        if stop_signal:
+            try:
+                process.wait(timeout=signal_after)
+            except subprocess.TimeoutExpired:
+                process.send_signal(stop_signal)
+        process.wait(timeout=lifetime + args.bound)
         outcome["hang"] = False
     except subprocess.TimeoutExpired:
         process.kill()
-        out, err = process.communicate()
+        process.wait()
         outcome["hang"] = True
     ended = time.monotonic()
+    outcome["dialog_left"] = dialog_left_running(run_dir)
+    out, err = process.communicate()
     outcome["seconds"] = round(ended - started, 3)
     code = process.returncode
     sanitizer = b"Sanitizer" in err
-    outcome["crash"] = not outcome["hang"] and (code < 0 or sanitizer)
-    outcome["nonzero_exit"] = not outcome["hang"] and code != 0
+    asked = -stop_signal if stop_signal else 0
+    outcome["crash"] = not outcome["hang"] and ((code < 0 and code != asked) or sanitizer)
+    outcome["nonzero_exit"] = not outcome["hang"] and code not in (0, asked)
     outcome["output"] = bool(out or err)
     if err:
         outcome["stderr"] = err.decode(errors="replace")[-2000:]
     path = PIPE_PREFIX + str(process.pid)
-    outcome["pipe_left"] = is_own_fifo(path)
     dialog_result = {}
     try:
         with open(os.path.join(run_dir, "dialog.json")) as f:
             dialog_result = json.load(f)
     except (OSError, ValueError):
-        outcome["dialog_missing"] = True
+        # A dialog ended by the signal reports nothing.
+        outcome["dialog_missing"] = not stop_signal
     outcome["dialog"] = dialog_result
     if "closed_at" in dialog_result:
         outcome["exit_after_dialog"] = round(ended - dialog_result["closed_at"], 3)
-    planted_kind = kind if when == "before" else dialog_result.get("planted_during", "")
+    planted_kind = kind if when == "before" else read_text(os.path.join(run_dir, "planted_during"))
+    # A FIFO of ours planted while the tool runs is the tool's to remove only if
+    # an update took it as the pipe; one planted before is always taken.
+    outcome["pipe_left"] = is_own_fifo(path) and not (when == "during" and planted_kind == "own-fifo")
     outcome["planted_bytes"] = planted_unchanged(planted_kind, run_dir, dialog_result) \
         if planted_kind else 0
     outcome["malformed"] = dialog_result.get("malformed", 0)
@@ -348,6 +409,7 @@ def main():
         "runs with output": sum(o["output"] for o in outcomes),
         "bytes written into planted objects": sum(o["planted_bytes"] for o in outcomes),
         "pipes left behind": sum(o["pipe_left"] for o in outcomes),
+        "dialogs left running": sum(o["dialog_left"] for o in outcomes),
         "malformed messages": sum(o["malformed"] for o in outcomes),
         "dialogs that did not report": sum(o.get("dialog_missing", False) for o in outcomes),
         "dialogs with a wrong argument or pid": sum(
@@ -361,6 +423,7 @@ def main():
     print("  %-38s %d" % ("(messages read by the dialogs)", sum(o["messages"] for o in outcomes)))
     print("  %-38s %d" % ("(runs with a planted object)",
                           sum(o["plant"] != "none" for o in outcomes)))
+    print("  %-38s %d" % ("(runs sent a stop signal)", sum(bool(o["signal"]) for o in outcomes)))
     after = sorted(o["exit_after_dialog"] for o in outcomes if "exit_after_dialog" in o)
     if after:
         print("  %-38s median %.3f s, longest %.3f s" %
@@ -370,7 +433,7 @@ def main():
             json.dump(outcomes, f, indent=1)
     for o in outcomes:
         if o["hang"] or o["crash"] or o["nonzero_exit"] or o["output"] or o["planted_bytes"] \
-                or o["pipe_left"] or o["malformed"] or o.get("dialog_missing"):
+                or o["pipe_left"] or o["dialog_left"] or o["malformed"] or o.get("dialog_missing"):
             print("  failed run: %s" % json.dumps(o), file=sys.stderr)
     return 0 if all(v == 0 for v in counts.values()) else 1
 

@@ -17,8 +17,9 @@ std::string dialog_command_for(std::string_view report);
 // The dialog command for a freshly composed report.
 std::string build_dialog_command();
 
-// Runs the command through the shell and returns when the dialog has closed.
-// The dialog's status carries no meaning for the tool.
+// Runs the command through the shell and returns when the dialog has closed,
+// or at once when a stop signal has come. The dialog's status carries no
+// meaning for the tool.
 void run_dialog(const std::string& command);
 
 } // namespace about

@@ -3,6 +3,7 @@
 // arguments, prints nothing and always ends with status 0.
 #include "driver/dialog_command.h"
 #include "driver/dialog_environment.h"
+#include "driver/stop_signals.h"
 #include "live/updater.h"
 #include "probes/graphics/gpu.h"
 #include "util/env.h"
@@ -10,7 +11,6 @@
 
 #include <cstdlib>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -29,6 +29,8 @@ bool may_show_dialog() {
 } // namespace
 
 int main() {
+    // Held before any thread starts, so that only this thread takes them.
+    about::hold_stop_signals();
     std::thread updater(about::updater_loop);
     // From here on only this thread writes to the environment.
     about::wait_for_pid_export();
@@ -43,6 +45,7 @@ int main() {
 
     about::request_updater_stop();
     updater.join();
-    unlink(about::pipe_path().c_str());
+    about::remove_pipe();
+    about::end_as_stop_signal_asks();
     return 0;
 }

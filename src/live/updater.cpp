@@ -3,6 +3,7 @@
 #include "report/report.h"
 #include "util/env.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -14,26 +15,36 @@
 #include <unistd.h>
 
 namespace about {
-
-std::atomic<bool> stop_requested{false};
-
 namespace {
 
 constexpr const char* pid_variable = "IMGUI_DIALOG_PID";
 constexpr const char* pipe_prefix = "/tmp/IMGUI_DIALOG_PIPE_";
 constexpr auto update_pause = std::chrono::nanoseconds(500000000);
 
-std::string pid_text;
-std::string pipe_path_text;
+struct updater_state {
+    // Set once, by the main thread at shutdown.
+    std::atomic<bool> stop_requested{false};
 
-// Guards the pause, the export handshake with the main thread and the handle
-// of the pipe that the updater is waiting on.
-std::mutex state_mutex;
-std::condition_variable state_changed;
-bool pid_exported = false;
-bool updater_ended = false;
-int waiting_handle = -1;
-int release_reader = -1;
+    // Written by the updater only; the main thread reads them after the join.
+    std::string pid_text;
+    std::string pipe_path;
+    // The FIFO that the updater last took as its pipe, made by it or found
+    // there and ours: the only thing remove_pipe removes.
+    bool have_pipe = false;
+    dev_t pipe_device = 0;
+    ino_t pipe_inode = 0;
+
+    // Guards the pause, the export handshake with the main thread and the
+    // handle of the pipe that the updater is waiting on.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool pid_exported = false;
+    bool ended = false;
+    int waiting_handle = -1;
+    int release_reader = -1;
+};
+
+updater_state state;
 
 // A reader that closes early makes our write fail with EPIPE instead of ending
 // the process. Only this thread blocks the signal, so the shell and the dialog
@@ -49,20 +60,23 @@ void block_broken_pipe_signal() {
 // a later write could overlap the shell reading the environment as it starts
 // the dialog.
 void export_pid() {
-    std::lock_guard lock(state_mutex);
-    if (pid_exported) {
+    std::lock_guard lock(state.lock);
+    if (state.pid_exported) {
         return;
     }
-    env_set(pid_variable, pid_text);
-    pid_exported = true;
-    state_changed.notify_all();
+    env_set(pid_variable, state.pid_text);
+    state.pid_exported = true;
+    state.changed.notify_all();
 }
 
 // The path is in a directory everyone may write to, so whatever is found
-// there is written to only when it is a FIFO of our own.
-bool is_own_fifo(int fd) {
-    struct stat info {};
-    return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode) && info.st_uid == geteuid();
+// there is written to, or removed, only when it is a FIFO of our own.
+bool is_own_fifo(const struct stat& info) {
+    return S_ISFIFO(info.st_mode) && info.st_uid == geteuid();
+}
+
+bool is_own_fifo(int fd, struct stat& info) {
+    return fstat(fd, &info) == 0 && is_own_fifo(info);
 }
 
 // Opens the FIFO that the handle holds, whatever has become of its name since:
@@ -80,67 +94,79 @@ int reopen(int handle, int flags) {
 // below or finds the handle and opens a reader for us.
 int open_when_read(int handle) {
     {
-        std::lock_guard lock(state_mutex);
-        if (stop_requested.load()) {
+        std::lock_guard lock(state.lock);
+        if (state.stop_requested.load()) {
             return -1;
         }
-        waiting_handle = handle;
+        state.waiting_handle = handle;
     }
     const int pipe = reopen(handle, O_WRONLY);
-    std::lock_guard lock(state_mutex);
-    waiting_handle = -1;
+    std::lock_guard lock(state.lock);
+    state.waiting_handle = -1;
     return pipe;
 }
 
+// One write that never waits: a reader that stopped reading must hold up
+// neither the updater nor shutdown. The message is far below the size a pipe
+// writes at once, so a reader gets it whole or, when the pipe is full, not at
+// all; that update is dropped, and the next comes half a second later.
 void write_report(int pipe) {
+    const int flags = fcntl(pipe, F_GETFL);
+    if (flags == -1 || fcntl(pipe, F_SETFL, flags | O_NONBLOCK) == -1) {
+        return;
+    }
     std::string message = compose_report();
     message.push_back('\0');
-    // One write: a reader sees the whole message or, when it left early, we get EPIPE.
     const ssize_t written = write(pipe, message.data(), message.size());
     (void)written;
 }
 
 void pause_unless_stopped() {
-    std::unique_lock lock(state_mutex);
-    state_changed.wait_for(lock, update_pause, [] { return stop_requested.load(); });
+    std::unique_lock lock(state.lock);
+    state.changed.wait_for(lock, update_pause, [] { return state.stop_requested.load(); });
 }
 
 void end_updater() {
-    std::lock_guard lock(state_mutex);
-    if (release_reader >= 0) {
-        close(release_reader);
-        release_reader = -1;
+    std::lock_guard lock(state.lock);
+    if (state.release_reader >= 0) {
+        close(state.release_reader);
+        state.release_reader = -1;
     }
-    updater_ended = true;
-    state_changed.notify_all();
+    state.ended = true;
+    state.changed.notify_all();
 }
 
 } // namespace
 
 void send_live_report() {
-    pid_text = std::to_string(getpid());
+    state.pid_text = std::to_string(getpid());
     export_pid();
-    pipe_path_text = pipe_prefix + pid_text;
+    state.pipe_path = pipe_prefix + state.pid_text;
 
-    if (mkfifo(pipe_path_text.c_str(), 0600) != 0 && errno != EEXIST) {
+    if (mkfifo(state.pipe_path.c_str(), 0600) != 0 && errno != EEXIST) {
         return;
     }
-    const int handle = open(pipe_path_text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int handle = open(state.pipe_path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) {
         return;
     }
-    if (!is_own_fifo(handle)) {
+    struct stat info {};
+    if (!is_own_fifo(handle, info)) {
         close(handle);
         return;
     }
+    state.have_pipe = true;
+    state.pipe_device = info.st_dev;
+    state.pipe_inode = info.st_ino;
     const int pipe = open_when_read(handle);
     close(handle);
     if (pipe < 0) {
         return;
     }
-    // Composed only now, so the reader gets a fresh report; a stop that
-    // released the wait gets none.
-    if (is_own_fifo(pipe) && !stop_requested.load()) {
+    // Checked again: the owner may have changed while we waited. Composed only
+    // now, so the reader gets a fresh report; a stop that released the wait
+    // gets none.
+    if (is_own_fifo(pipe, info) && !state.stop_requested.load()) {
         write_report(pipe);
     }
     close(pipe);
@@ -148,7 +174,7 @@ void send_live_report() {
 
 void updater_loop() {
     block_broken_pipe_signal();
-    while (!stop_requested.load()) {
+    while (!state.stop_requested.load()) {
         send_live_report();
         pause_unless_stopped();
     }
@@ -156,23 +182,35 @@ void updater_loop() {
 }
 
 void wait_for_pid_export() {
-    std::unique_lock lock(state_mutex);
-    state_changed.wait(lock, [] { return pid_exported || updater_ended; });
+    std::unique_lock lock(state.lock);
+    state.changed.wait(lock, [] { return state.pid_exported || state.ended; });
 }
 
 void request_updater_stop() {
-    std::lock_guard lock(state_mutex);
-    stop_requested.store(true);
+    std::lock_guard lock(state.lock);
+    state.stop_requested.store(true);
     // Holding a reader open releases the updater's open whether it is already
     // waiting or about to; the updater closes it when it ends.
-    if (waiting_handle >= 0 && release_reader < 0) {
-        release_reader = reopen(waiting_handle, O_RDONLY | O_NONBLOCK);
+    if (state.waiting_handle >= 0 && state.release_reader < 0) {
+        state.release_reader = reopen(state.waiting_handle, O_RDONLY | O_NONBLOCK);
     }
-    state_changed.notify_all();
+    state.changed.notify_all();
 }
 
 const std::string& pipe_path() {
-    return pipe_path_text;
+    return state.pipe_path;
+}
+
+void remove_pipe() {
+    struct stat info {};
+    if (!state.have_pipe || lstat(state.pipe_path.c_str(), &info) != 0) {
+        return;
+    }
+    // Once our FIFO is gone, anyone may put something of theirs at the free
+    // name, and /tmp's sticky bit would not keep root's tool from removing it.
+    if (is_own_fifo(info) && info.st_dev == state.pipe_device && info.st_ino == state.pipe_inode) {
+        unlink(state.pipe_path.c_str());
+    }
 }
 
 } // namespace about

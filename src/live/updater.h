@@ -2,16 +2,12 @@
 // through a named pipe whose name carries the tool's process id.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 namespace about {
 
-// Set once, by the main thread at shutdown (see request_updater_stop).
-extern std::atomic<bool> stop_requested;
-
 // The updater thread's body: an update, a half-second pause, and again, until
-// stop_requested is seen.
+// the stop is requested.
 void updater_loop();
 
 // One update: exports IMGUI_DIALOG_PID (in the first update), makes sure the
@@ -23,12 +19,17 @@ void send_live_report();
 // ended. From then on the updater does not write to the environment.
 void wait_for_pid_export();
 
-// Sets stop_requested and ends the updater's pause or its wait for a reader at
-// once. The updater ends without starting another update.
+// Ends the updater's pause or its wait for a reader at once. The updater ends
+// without starting another update.
 void request_updater_stop();
 
 // "/tmp/IMGUI_DIALOG_PIPE_" and the process id, once an update has formed it;
 // empty before. Read it only while the updater is not running.
 const std::string& pipe_path();
+
+// Removes the pipe, but only while the path still names the FIFO that the
+// updater last took as its pipe: anything put there since (by another user,
+// too) stays. Call it once the updater has ended.
+void remove_pipe();
 
 } // namespace about

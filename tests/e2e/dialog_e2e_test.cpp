@@ -2,6 +2,7 @@
 #include "support/dialog_defaults.h"
 #include "tool_run.h"
 
+#include <cstring>
 #include <sys/utsname.h>
 
 namespace about::test {
@@ -61,14 +62,15 @@ TEST(Dialog, AHostNameWithShellCharactersArrivesUnchanged) {
 
 using test::expected_defaults;
 
-bool sigpipe_in(const std::string& signals, const std::string& key) {
+// Whether the signal is in a mask line ("SigBlk:", "SigIgn:") of /proc/PID/status.
+bool signal_in(const std::string& signals, const std::string& key, int signal_number) {
     const auto at = signals.find(key + " ");
     if (at == std::string::npos) {
         ADD_FAILURE() << key << " missing in " << signals;
         return false;
     }
     const unsigned long long mask = std::stoull(signals.substr(at + key.size() + 1), nullptr, 16);
-    return (mask >> (SIGPIPE - 1)) & 1u;
+    return (mask >> (signal_number - 1)) & 1u;
 }
 
 TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
@@ -102,10 +104,30 @@ TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
         EXPECT_EQ(environment["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));
         EXPECT_EQ(environment["PATH"], path + ":" + tool_directory);
 
-        // The tool's handling of broken pipes does not reach its children.
-        EXPECT_FALSE(sigpipe_in(dialog.signals(), "SigBlk:")) << dialog.signals();
-        EXPECT_FALSE(sigpipe_in(dialog.signals(), "SigIgn:")) << dialog.signals();
+        // The tool's handling of broken pipes and of the signals it waits for
+        // does not reach its children.
+        for (const int signal_number : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGCHLD, SIGQUIT}) {
+            EXPECT_FALSE(signal_in(dialog.signals(), "SigBlk:", signal_number))
+                << strsignal(signal_number) << " in " << dialog.signals();
+            EXPECT_FALSE(signal_in(dialog.signals(), "SigIgn:", signal_number))
+                << strsignal(signal_number) << " in " << dialog.signals();
+        }
     }
+}
+
+// With the updater's first update held back, the dialog still gets the tool's
+// own process id: the main thread waits for the export before it goes on.
+TEST(Dialog, StartsOnlyOnceThePidIsExported) {
+    const fake_dialog dialog;
+    const first_update_gate gate;
+    run_options options = gate.applied_to(with_dialog(dialog));
+    options.env.push_back({"IMGUI_DIALOG_PID", "1"});
+    tool_process tool(options);
+    // Time enough for a main thread that does not wait to start the dialog.
+    wait_until([&] { return dialog.ran(); }, 300ms);
+    gate.release();
+    expect_clean_end(tool);
+    EXPECT_EQ(dialog.environment()["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));
 }
 
 TEST(Dialog, WithoutPathTheStandardPathAndTheToolsDirectoryAreUsed) {

@@ -1,6 +1,9 @@
 // Every way the tool can end: status 0, nothing printed, no pipe left.
 #include "tool_run.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace about::test {
 namespace {
 
@@ -76,6 +79,62 @@ TEST(Exit, EveryPathEndsCleanly) {
             EXPECT_EQ(dialog.args().size(), 2u);
         }
     }
+}
+
+bool has_ended(pid_t pid) {
+    return kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// A logout, a closed terminal, or an interrupt sent to the tool alone: the
+// dialog it started ends with it, the pipe goes, and the tool ends of that
+// signal, as a shell or a session manager expects.
+TEST(Exit, AStopSignalEndsTheDialogAndTheToolCleanly) {
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const fake_dialog dialog;
+        tool_process tool(with_dialog(dialog, "wait"));
+        ASSERT_TRUE(wait_until([&] { return dialog.started(); }, 5000ms));
+        const pid_t dialog_pid = dialog.pid();
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        ASSERT_TRUE(tool.wait()) << "the tool did not end within 5 s";
+        EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
+            << "status " << tool.status();
+        EXPECT_EQ(tool.out(), "");
+        EXPECT_EQ(tool.err(), "");
+        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_TRUE(wait_until([&] { return has_ended(dialog_pid); }, 2000ms))
+            << "the dialog was left running";
+        if (!has_ended(dialog_pid)) {
+            kill(dialog_pid, SIGKILL);
+        }
+    }
+}
+
+bool holds_signal(pid_t pid, int signal_number) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1u;
+        }
+    }
+    return false;
+}
+
+// A stop signal before the dialog starts: none is shown. The first update is
+// held back until the signal has come, so the tool is still preparing.
+TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
+    const fake_dialog dialog;
+    const first_update_gate gate;
+    tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
+    ASSERT_TRUE(wait_until([&] { return holds_signal(tool.pid(), SIGTERM); }, 5000ms));
+    ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
+    gate.release();
+    ASSERT_TRUE(tool.wait());
+    EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == SIGTERM)
+        << "status " << tool.status();
+    EXPECT_FALSE(dialog.ran());
+    EXPECT_EQ(tool.err(), "");
+    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
 }
 
 TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {

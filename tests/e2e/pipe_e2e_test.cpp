@@ -33,8 +33,10 @@ TEST(Pipe, EachOpenGetsOneCompleteReportAboutEveryHalfSecond) {
         close(fd);
         expect_one_message(message);
         if (i > 0) {
-            // An update begins half a second after the previous one ended.
+            // An update begins half a second after the previous one ended:
+            // not sooner, and not much later (a composition takes milliseconds).
             EXPECT_GE(first_byte - last_end, 450ms);
+            EXPECT_LT(first_byte - last_end, 1500ms);
         }
         last_end = clock_type::now();
     }
@@ -149,6 +151,58 @@ TEST(Pipe, WhatIsNotOurOwnFifoIsNeverWritten) {
         }
         std::error_code ignored;
         fs::remove(path, ignored);
+    }
+}
+
+// A FIFO of ours left at the path (by an earlier process with this pid) is
+// taken as the pipe, and so removed at exit.
+TEST(Pipe, AStaleFifoOfOurOwnIsUsedAndRemoved) {
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog, "read");
+    options.before_start = [](pid_t pid) { mkfifo(pipe_path_of(pid).c_str(), 0600); };
+    tool_process tool(options);
+    expect_clean_end(tool);
+    expect_one_message(dialog.message(1));
+}
+
+// Once the tool's FIFO is gone, another user (or this one) may put something of
+// theirs at the free name. The tool, root's too, removes only its own FIFO.
+TEST(Pipe, WhatTookThePipesPlaceIsNotRemovedAtExit) {
+    const passwd* nobody = getpwnam("nobody");
+    const std::pair<const char*, std::function<bool(const std::string&)>> cases[] = {
+        {"a file", [](const std::string& path) { return bool(std::ofstream(path) << "keep"); }},
+        {"a link", [](const std::string& path) { return symlink("/", path.c_str()) == 0; }},
+        {"a FIFO of this user",
+         [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"another user's FIFO",
+         [nobody](const std::string& path) {
+             return geteuid() == 0 && nobody != nullptr && mkfifo(path.c_str(), 0600) == 0 &&
+                    chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+         }},
+    };
+    for (const auto& [name, plant] : cases) {
+        SCOPED_TRACE(name);
+        const fake_dialog dialog;
+        tool_process tool(with_dialog(dialog, "wait"));
+        const std::string path = pipe_path_of(tool.pid());
+        ASSERT_TRUE(wait_until([&] { return dialog.started() && path_exists(path); }, 5000ms));
+        // The updater keeps waiting on the removed FIFO, not on what replaced it.
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        if (!plant(path)) {
+            std::cout << "not checked without root: " << name << "\n";
+            dialog.quit();
+            ASSERT_TRUE(tool.wait());
+            continue;
+        }
+        struct stat planted {};
+        ASSERT_EQ(lstat(path.c_str(), &planted), 0);
+        dialog.quit();
+        ASSERT_TRUE(tool.wait());
+        EXPECT_TRUE(tool.exited_with_zero()) << tool.status();
+        struct stat left {};
+        EXPECT_EQ(lstat(path.c_str(), &left), 0) << "removed";
+        EXPECT_EQ(left.st_ino, planted.st_ino);
+        unlink(path.c_str());
     }
 }
 

@@ -119,6 +119,7 @@ while read -r key value; do
 done < /proc/$$/status > "$dir/signals"
 pipe=/tmp/IMGUI_DIALOG_PIPE_$IMGUI_DIALOG_PID
 n=0
+echo $$ > "$dir/pid"
 : > "$dir/started"
 for step in $FAKE_DIALOG_STEPS; do
     case $step in
@@ -139,6 +140,7 @@ done
     std::vector<std::string> args() const { return split_at_nul(read_file(dir() + "/args")); }
     std::string message(int n) const { return read_file(dir() + "/message." + std::to_string(n)); }
     std::string signals() const { return read_file(dir() + "/signals"); }
+    pid_t pid() const { return std::stoi(read_file(dir() + "/pid")); }
 
     std::map<std::string, std::string> environment() const {
         std::map<std::string, std::string> variables;
@@ -187,6 +189,41 @@ inline run_options with_dialog(const fake_dialog& dialog, const std::string& ste
     options.cwd = dialog.dir();
     return options;
 }
+
+// Holds the tool's first update (and so the pid export the main thread waits
+// for) until release(); see gated_first_update.cpp.
+class first_update_gate {
+  public:
+    first_update_gate() { mkfifo(path().c_str(), 0600); }
+
+    run_options applied_to(run_options options) const {
+        const char* asan_options = std::getenv("ASAN_OPTIONS");
+        options.env.push_back({"LD_PRELOAD", GATED_FIRST_UPDATE});
+        options.env.push_back({"ABOUT_TEST_GATE", path()});
+        // A sanitized tool accepts a library loaded before its runtime.
+        options.env.push_back({"ASAN_OPTIONS", std::string(asan_options ? asan_options : "") +
+                                                   ":verify_asan_link_order=0"});
+        return options;
+    }
+
+    // Lets the first update go on; gives up after a few seconds.
+    void release() const {
+        int fd = -1;
+        wait_until(
+            [&] {
+                fd = open(path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return fd >= 0;
+            },
+            5000ms);
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+
+  private:
+    std::string path() const { return dir_.path() + "/gate"; }
+    temp_dir dir_;
+};
 
 // The tool running in its own process group, its output captured in files.
 class tool_process {

@@ -7,9 +7,15 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +24,7 @@ namespace about {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 using test::read_one_open;
 
 std::string own_pipe_path() {
@@ -41,7 +48,7 @@ void expect_one_report(const std::string& message) {
 void stop_and_join(std::thread& updater) {
     request_updater_stop();
     updater.join();
-    unlink(pipe_path().c_str());
+    remove_pipe();
 }
 
 TEST(Updater, ExportsItsOwnPidBeforeTheMainThreadGoesOn) {
@@ -102,13 +109,140 @@ TEST(Updater, StopsWhereverTheStopFindsIt) {
     }
 }
 
+// Ends the test process when a stop or a write hangs, which fails the test.
+void fail_after(unsigned seconds) {
+    alarm(seconds);
+}
+
+// Waits until writers of the watched FIFO have closed it `count` times.
+bool wait_for_writer_closes(int events, int count) {
+    alignas(inotify_event) char buffer[4096];
+    while (count > 0) {
+        pollfd ready{events, POLLIN, 0};
+        if (poll(&ready, 1, 5000) != 1) {
+            return false;
+        }
+        const ssize_t got = read(events, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            count -= (event->mask & IN_CLOSE_WRITE) != 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return true;
+}
+
+// Waits until some thread of this process is blocked in the open of a FIFO,
+// waiting for the other end.
+bool wait_for_thread_in_fifo_open() {
+    for (int i = 0; i < 5000; ++i) {
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            std::ifstream wchan(task.path() / "wchan");
+            std::string function;
+            if (std::getline(wchan, function) && function == "wait_for_partner") {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// The updater waits on the FIFO's inode, so a removed name is not made again
+// (until the next update, which the stop prevents). What a user put at the free
+// name since is not ours: neither written to nor removed.
 TEST(Updater, StopsWhileWaitingOnAPipeThatWasRemoved) {
     test::in_fresh_process([] {
+        fail_after(10);
         std::thread updater(updater_loop);
         wait_for_fifo(own_pipe_path());
-        std::this_thread::sleep_for(20ms); // let it reach its wait for a reader
-        unlink(own_pipe_path().c_str());
+        ASSERT_TRUE(wait_for_thread_in_fifo_open());
+        ASSERT_EQ(unlink(own_pipe_path().c_str()), 0);
+        ASSERT_EQ(mkfifo(own_pipe_path().c_str(), 0600), 0);
+        const int planted = open(own_pipe_path().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(planted, 0);
+
         stop_and_join(updater);
+        char byte;
+        EXPECT_EQ(read(planted, &byte, 1), -1) << "the planted FIFO holds data";
+        struct stat info {};
+        EXPECT_EQ(lstat(own_pipe_path().c_str(), &info), 0) << "the planted FIFO was removed";
+        close(planted);
+        unlink(own_pipe_path().c_str());
+    });
+}
+
+// A reader that holds the pipe open but has stopped reading, the pipe full: each
+// update is dropped whole, the stop still ends the updater at once, and once
+// there is room again a whole message arrives.
+TEST(Updater, AFullPipeDropsTheUpdateAndNeverHoldsUpTheStop) {
+    test::in_fresh_process([] {
+        fail_after(20);
+        // Made by the test, so that it is full before the updater's first write;
+        // the updater takes over a FIFO of its own user.
+        const std::string path = own_pipe_path();
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        const int held = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(fcntl(held, F_SETPIPE_SZ, 4096), 4096);
+        // Too little room left for any report, enough for a stray part of one.
+        const std::string filler(4096 - 64, 'x');
+        ASSERT_EQ(write(held, filler.data(), filler.size()), ssize_t(filler.size()));
+        const int events = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(inotify_add_watch(events, path.c_str(), IN_CLOSE_WRITE), 0);
+
+        std::thread updater(updater_loop);
+        ASSERT_TRUE(wait_for_writer_closes(events, 2)) << "the updater's write waits";
+        int queued = 0;
+        ioctl(held, FIONREAD, &queued);
+        EXPECT_EQ(queued, int(filler.size())) << "part of a message went into the pipe";
+
+        std::string drained(filler.size(), '\0');
+        ASSERT_EQ(read(held, drained.data(), drained.size()), ssize_t(filler.size()));
+        EXPECT_EQ(drained, filler);
+        ASSERT_TRUE(wait_for_writer_closes(events, 1));
+        std::string message(4096, '\0');
+        const ssize_t got = read(held, message.data(), message.size());
+        ASSERT_GT(got, 0);
+        message.resize(std::size_t(got));
+        expect_one_report(message);
+
+        // Full again, with the updater about to write or pausing.
+        ASSERT_EQ(write(held, filler.data(), filler.size()), ssize_t(filler.size()));
+        ASSERT_TRUE(wait_for_writer_closes(events, 1));
+        request_updater_stop();
+        updater.join();
+        close(events);
+        close(held);
+        unlink(path.c_str());
+    });
+}
+
+// An owner changed while the updater waited (root may give the FIFO away) is
+// seen on the descriptor that would be written.
+TEST(Updater, WritesOnlyToAFifoThatIsStillOurs) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "giving the FIFO to another user needs root";
+    }
+    test::in_fresh_process([nobody] {
+        fail_after(10);
+        std::thread updater(updater_loop);
+        wait_for_fifo(own_pipe_path());
+        ASSERT_TRUE(wait_for_thread_in_fifo_open());
+        ASSERT_EQ(chown(own_pipe_path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        const int events = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(inotify_add_watch(events, own_pipe_path().c_str(), IN_CLOSE_WRITE), 0);
+        const int reader = open(own_pipe_path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ASSERT_TRUE(wait_for_writer_closes(events, 1));
+        char byte;
+        EXPECT_EQ(read(reader, &byte, 1), 0) << "the updater wrote to another user's FIFO";
+        close(reader);
+        close(events);
+        request_updater_stop();
+        updater.join();
+        unlink(own_pipe_path().c_str());
     });
 }
 

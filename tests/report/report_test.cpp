@@ -1,3 +1,4 @@
+#include "fake_renderer.h"
 #include "report/report.h"
 #include "support/fresh_process.h"
 
@@ -26,16 +27,24 @@ TEST(FormatReport, KeepsEveryRowInOrder) {
     for (std::size_t row = 0; row < report_rows; ++row) {
         values[row] = std::string("v").append(std::to_string(row));
     }
-    const std::string report = format_report(values);
-    std::string expected;
-    for (std::size_t row = 0; row < report_rows; ++row) {
-        expected.append(report_labels[row]).append(values[row]).push_back('\n');
-    }
-    EXPECT_EQ(report, expected);
-    EXPECT_EQ(report.rfind("OS DEVICE NAME: v0\n", 0), 0u);
-    EXPECT_NE(report.find("CPU PROCESSOR: v5\nCPU VENDOR: v6\n"), std::string::npos);
-    EXPECT_NE(report.find("GPU MANUFACTURER: v15\nGPU RENDERER: v16\nGPU MEMORY: v17\n"),
-              std::string::npos);
+    EXPECT_EQ(format_report(values), "OS DEVICE NAME: v0\n"
+                                     "OS PRODUCT NAME: v1\n"
+                                     "OS KERNEL NAME: v2\n"
+                                     "OS KERNEL RELEASE: v3\n"
+                                     "OS ARCHITECTURE: v4\n"
+                                     "CPU PROCESSOR: v5\n"
+                                     "CPU VENDOR: v6\n"
+                                     "CPU CORE COUNT: v7\n"
+                                     "CPU PROCESSOR COUNT: v8\n"
+                                     "RANDOM-ACCESS MEMORY TOTAL: v9\n"
+                                     "RANDOM-ACCESS MEMORY USED: v10\n"
+                                     "RANDOM-ACCESS MEMORY FREE: v11\n"
+                                     "SWAP MEMORY TOTAL: v12\n"
+                                     "SWAP MEMORY USED: v13\n"
+                                     "SWAP MEMORY FREE: v14\n"
+                                     "GPU MANUFACTURER: v15\n"
+                                     "GPU RENDERER: v16\n"
+                                     "GPU MEMORY: v17\n");
 }
 
 TEST(FormatReport, LeavesOutMissingFactsAndKeepsEmptyOnes) {
@@ -103,6 +112,19 @@ bool is_size_line(const std::string& line) {
 bool is_live_row(const std::string& line) {
     return line.rfind("RANDOM-ACCESS MEMORY USED", 0) == 0 ||
            line.rfind("RANDOM-ACCESS MEMORY FREE", 0) == 0 || line.rfind("SWAP MEMORY", 0) == 0;
+}
+
+// The fake renderer answers for an NVIDIA device, 10de:0008, whose name the
+// database lists only under its vendor: the manufacturer must be looked up first.
+TEST(ComposeReport, NamesTheRendererFromTheManufacturersDevices) {
+    test::in_fresh_process([] {
+        const std::string report = compose_report();
+        EXPECT_NE(report.find("GPU MANUFACTURER: NVIDIA Corporation\n"
+                              "GPU RENDERER: NV1 [STG2000X-B Series]\n"
+                              "GPU MEMORY: 1 GB\n"),
+                  std::string::npos)
+            << report;
+    });
 }
 
 TEST(ComposeReport, TwoThreadsFromAColdStartAgree) {

@@ -4,8 +4,6 @@
 #include "probes/byte_size.h"
 #include "probes/probe.h"
 
-#include <cstdlib>
-
 namespace about {
 namespace {
 
@@ -22,12 +20,18 @@ std::int64_t pages_in_bytes(Query query) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(page_size) * pages);
 }
 
-// The plain digits of a memory probe; -1 for "(null)".
-std::int64_t parse_plain(const std::string& text) {
-    if (text == null_value) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(std::strtoull(text.c_str(), nullptr, 10));
+// The memory total, cached after its first success; -1 when missing.
+std::int64_t total_bytes() {
+    return cached_count(total_cache, [] {
+        const std::int64_t bytes = pages_in_bytes(kernel_page_count);
+        return bytes == 0 ? std::int64_t{-1} : bytes;
+    });
+}
+
+// Read afresh on every call; -1 when missing, a count of 0 included.
+std::int64_t free_bytes() {
+    const std::int64_t bytes = pages_in_bytes(kernel_free_page_count);
+    return bytes == 0 ? -1 : bytes;
 }
 
 enum class swap_part { total, used, free };
@@ -49,28 +53,21 @@ std::string swap_value(swap_part part, bool formatted) {
 } // namespace
 
 std::string ram_total(bool formatted) {
-    const std::int64_t total = cached_count(total_cache, [] {
-        const std::int64_t bytes = pages_in_bytes(kernel_page_count);
-        return bytes == 0 ? std::int64_t{-1} : bytes;
-    });
-    return byte_count_text(total, formatted);
+    return byte_count_text(total_bytes(), formatted);
 }
 
 std::string ram_free(bool formatted) {
-    const std::int64_t bytes = pages_in_bytes(kernel_free_page_count);
-    return bytes == 0 ? std::string(null_value) : byte_count_text(bytes, formatted);
+    return byte_count_text(free_bytes(), formatted);
 }
 
 std::string ram_used(bool formatted) {
-    const std::int64_t total = parse_plain(ram_total(false));
-    const std::string free_text = ram_free(false);
-    if (free_text == null_value) {
-        return std::string(null_value);
-    }
-    const std::int64_t free = parse_plain(free_text);
+    const std::int64_t total = total_bytes();
+    const std::int64_t free = free_bytes();
     if (total == -1 || free == -1) {
         return std::string(null_value);
     }
+    // Memory added since the total was cached can make this negative: shown as
+    // it is, since only -1 means "no value".
     return byte_count_text(static_cast<std::int64_t>(static_cast<std::uint64_t>(total) -
                                                      static_cast<std::uint64_t>(free)),
                            formatted);

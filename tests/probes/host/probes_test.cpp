@@ -246,6 +246,29 @@ TEST(Memory, AFailedTotalIsFinal) {
     });
 }
 
+// Memory added after the total was cached can leave more free than the total.
+// The difference is shown as it is; only -1 is the marker of a missing value.
+TEST(Memory, UsedBelowZeroIsShownOnlyMinusOneIsMissing) {
+    struct used_case {
+        std::uint64_t free_pages;
+        const char *formatted, *plain;
+    };
+    const used_case cases[] = {
+        {9, "1 B", "1"},    {10, "0 B", "0"},           {11, "(null)", "(null)"}, // -1
+        {12, "-2 B", "-2"}, {4106, "-4096 B", "-4096"}, // negative counts are not scaled
+    };
+    in_fresh_process([&] {
+        k().page_size = 1;
+        k().page_count = 10;
+        EXPECT_EQ(ram_total(false), "10");
+        for (const auto& c : cases) {
+            k().free_count = c.free_pages;
+            EXPECT_EQ(ram_used(true), c.formatted) << c.free_pages << " free";
+            EXPECT_EQ(ram_used(false), c.plain) << c.free_pages << " free";
+        }
+    });
+}
+
 TEST(Swap, NoSwapIsZeroAndAFailureIsNull) {
     in_fresh_process([] {
         EXPECT_EQ(swap_total(true), "0 B");

@@ -1,0 +1,88 @@
+#include "driver/stop_signals.h"
+
+#include <cerrno>
+#include <initializer_list>
+#include <pthread.h>
+#include <sys/wait.h>
+
+namespace about {
+namespace {
+
+sigset_t mask_at_start;
+sigset_t stop_signals; // those not ignored at start
+sigset_t waited_for;   // stop_signals and SIGCHLD
+int caught = 0;        // the first stop signal taken; the main thread's only
+
+void end_dialog(pid_t dialog, int signal_number) {
+    if (caught == 0) {
+        caught = signal_number;
+    }
+    kill(dialog, SIGTERM);
+}
+
+// A stop signal that is pending, taken without waiting; 0 when there is none.
+int take_pending_stop_signal() {
+    const timespec now{0, 0};
+    int signal_number;
+    while ((signal_number = sigtimedwait(&stop_signals, nullptr, &now)) == -1 && errno == EINTR) {
+    }
+    return signal_number > 0 ? signal_number : 0;
+}
+
+} // namespace
+
+void hold_stop_signals() {
+    sigemptyset(&stop_signals);
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction before {};
+        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaddset(&stop_signals, signal_number);
+        }
+    }
+    waited_for = stop_signals;
+    sigaddset(&waited_for, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &waited_for, &mask_at_start);
+}
+
+const sigset_t& signal_mask_at_start() {
+    return mask_at_start;
+}
+
+bool stop_signal_came() {
+    if (caught == 0) {
+        caught = take_pending_stop_signal();
+    }
+    return caught != 0;
+}
+
+void wait_for_dialog(pid_t dialog) {
+    // Held signals stay pending: a stop signal that came as the dialog started,
+    // or its end before this wait, is taken here all the same.
+    for (;;) {
+        const int signal_number = sigwaitinfo(&waited_for, nullptr);
+        if (signal_number == SIGCHLD) {
+            const pid_t ended = waitpid(dialog, nullptr, WNOHANG);
+            if (ended == dialog || (ended == -1 && errno != EINTR)) {
+                return; // ended and reaped, or no longer ours to wait for
+            }
+        } else if (signal_number > 0) {
+            end_dialog(dialog, signal_number);
+        }
+    }
+}
+
+void end_as_stop_signal_asks() {
+    if (!stop_signal_came()) {
+        return;
+    }
+    // A library may have put a handler in place meanwhile (SDL does for
+    // SIGINT and SIGTERM); the default action is what ends the process.
+    std::signal(caught, SIG_DFL);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, caught);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    raise(caught);
+}
+
+} // namespace about

@@ -1,0 +1,30 @@
+// A logout (SIGHUP), a request to end (SIGTERM) or an interrupt (SIGINT) ends
+// the dialog that the tool started; the tool then shuts down as usual and ends
+// as the signal asks. The signals are taken on the main thread, when it waits
+// for them, and never by a handler.
+#pragma once
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace about {
+
+// Holds the stop signals, and SIGCHLD, which tells of the dialog's end, in
+// this thread and every thread it starts afterwards: call it before the first.
+// A stop signal ignored when the tool was started (by nohup, say) stays ignored.
+void hold_stop_signals();
+
+// The signal mask the tool was started with, for the dialog to start with.
+const sigset_t& signal_mask_at_start();
+
+// True once a stop signal has come.
+bool stop_signal_came();
+
+// Waits until the dialog has ended, and reaps it. A stop signal that comes
+// meanwhile ends the dialog first.
+void wait_for_dialog(pid_t dialog);
+
+// Ends the process by the first stop signal that came; returns when none came.
+void end_as_stop_signal_asks();
+
+} // namespace about
