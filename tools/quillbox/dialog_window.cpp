@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <imgui.h>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #ifndef QUILLBOX_FONT_PATH
@@ -52,6 +53,46 @@ struct dialog_state {
 
 // --- Setup, in the order the window comes to life ---------------------------
 
+// SDL_Init prepares typing with compose sequences and input methods, which a
+// dialog that only needs Escape, Enter and Ctrl+C never uses: Xlib parses the
+// compose table (~15 ms) and SDL may fork a D-Bus autolaunch helper. Turning
+// both off for SDL_Init alone, and putting each back exactly as it was (unset
+// stays unset), keeps the environment the clipboard keeper inherits unchanged.
+class typing_support_off {
+  public:
+    typing_support_off() {
+        for (auto& [name, value, saved] : variables_) {
+            if (const char* old = std::getenv(name))
+                saved = old;
+            ::setenv(name, value, 1);
+        }
+    }
+    ~typing_support_off() {
+        for (const auto& [name, value, saved] : variables_) {
+            if (saved)
+                ::setenv(name, saved->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    typing_support_off(const typing_support_off&) = delete;
+    typing_support_off& operator=(const typing_support_off&) = delete;
+
+  private:
+    struct variable {
+        const char* name;
+        const char* value;
+        std::optional<std::string> saved;
+    };
+    variable variables_[2] = {{"XCOMPOSEFILE", "/dev/null", {}},
+                              {"DBUS_SESSION_BUS_ADDRESS", "disabled:", {}}};
+};
+
+bool sdl_init_video() {
+    const typing_support_off quiet;
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
 bool start_video() {
     // Xlib's default handler ends the program on any X error: a GL context
     // the server refuses (indirect GLX over ssh -X), a parent window that
@@ -66,7 +107,7 @@ bool start_video() {
     // SDL would take the executable's file name, which an installer may change.
     ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    if (sdl_init_video()) {
         // When the display does not answer, SDL settles for its off-screen
         // driver, whose window nobody would ever see.
         const std::string_view driver = SDL_GetCurrentVideoDriver();
