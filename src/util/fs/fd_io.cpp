@@ -165,8 +165,11 @@ bool fd_at_line_end(int fd) {
     if (!read_one(fd, byte)) {
         return true;
     }
-    fd_seek(fd, -1);
-    return byte == '\n';
+    // The carriage return of a CR LF belongs to the line end.
+    unsigned char next = 0;
+    const bool second = byte == '\r' && read_one(fd, next);
+    fd_seek(fd, second ? -2 : -1);
+    return byte == '\n' || (second && next == '\n');
 }
 
 std::string fd_read_line(int fd) {

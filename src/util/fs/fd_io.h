@@ -62,8 +62,8 @@ std::int64_t fd_write_newline(int fd);
 // the position lies beyond the end. Never moves the position.
 bool fd_at_end(int fd);
 
-// True when fd_at_end() holds or the next byte is a line feed. Never moves
-// the position.
+// True when fd_at_end() holds or the next bytes are a line ending: a line
+// feed, or a carriage return with a line feed. Never moves the position.
 bool fd_at_line_end(int fd);
 
 // The next line without its ending. The ending (LF, or CR LF) is left in the

@@ -96,14 +96,16 @@ TEST_F(FdIoTest, LineLoop) {
 }
 
 TEST_F(FdIoTest, PeeksNeverMoveThePosition) {
-    const int fd = open_with("ab\ncd");
+    // The carriage return of a CR LF is part of the line end; one alone is not.
+    const int fd = open_with("ab\ncd\r\ne\rf\r");
     struct Case {
         std::int64_t position;
         bool at_end, at_line_end;
     };
     const std::vector<Case> cases = {
-        {0, false, false}, {1, false, false}, {2, false, true},   {4, false, false},
-        {5, true, true},   {9, true, true},   {1000, true, true},
+        {0, false, false},  {1, false, false}, {2, false, true},  {3, false, false},
+        {5, false, true},   {6, false, true},  {7, false, false}, {8, false, false},
+        {10, false, false}, {11, true, true},  {15, true, true},  {1000, true, true},
     };
     for (const auto& c : cases) {
         fd_seek(fd, c.position - fd_tell(fd));
@@ -113,6 +115,21 @@ TEST_F(FdIoTest, PeeksNeverMoveThePosition) {
         EXPECT_EQ(fd_at_line_end(fd), c.at_line_end) << c.position;
         EXPECT_EQ(fd_tell(fd), c.position);
     }
+    fd_close(fd);
+}
+
+TEST_F(FdIoTest, BytesUpToTheLineEndLeaveTheEndingOut) {
+    const int fd = open_with("ab\r\ncd\n");
+    std::vector<std::string> lines;
+    while (!fd_at_end(fd) && lines.size() < 5) {
+        std::string line;
+        while (!fd_at_line_end(fd)) {
+            line.push_back(static_cast<char>(fd_read_byte(fd)));
+        }
+        lines.push_back(line);
+        fd_read_raw_line(fd);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cd"}));
     fd_close(fd);
 }
 
