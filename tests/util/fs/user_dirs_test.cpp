@@ -1,7 +1,11 @@
 #include "fs_fixture.h"
 #include "util/fs/user_dirs.h"
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace about {
@@ -107,6 +111,37 @@ TEST_F(UserDirsTest, WithoutSettingsFileTheWorkingDirectory) {
                             user_directory_downloads, user_directory_music, user_directory_pictures,
                             user_directory_videos, user_directory_public_share}) {
         EXPECT_EQ(get(), at("work/"));
+    }
+}
+
+TEST_F(UserDirsTest, OnlyARegularFileIsRead) {
+    // A FIFO would stall the open until some writer came; a directory or a
+    // dangling link gives no value either. A link to a settings file is read.
+    write_file("real.dirs", "XDG_MUSIC_DIR=\"$HOME/Linked\"\n");
+    const std::string settings = "home/.config/user-dirs.dirs";
+    struct Case {
+        std::string kind;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", "work/"}, {"dir", "work/"}, {"dangling", "work/"}, {"link", "home/Linked/"}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(at(settings));
+        if (c.kind == "fifo") {
+            make_fifo(settings);
+        } else if (c.kind == "dir") {
+            make_dir(settings);
+        } else {
+            make_symlink(at(c.kind == "link" ? "real.dirs" : "missing"), settings);
+        }
+        auto music = std::async(std::launch::async, user_directory_music);
+        if (music.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the stalled call go before failing, so the test ends.
+            const int writer = ::open(at(settings).c_str(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+            ADD_FAILURE() << c.kind << ": user_directory did not return";
+        }
+        EXPECT_EQ(music.get(), at(c.expected)) << c.kind;
     }
 }
 
