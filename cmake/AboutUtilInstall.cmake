@@ -23,7 +23,8 @@ install(TARGETS about_kernel about_util about_util_fs
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/util/
         DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/util COMPONENT about_util
         FILES_MATCHING PATTERN "*.h"
-        PATTERN "visited.h" EXCLUDE PATTERN "stamps.h" EXCLUDE) # internal
+        PATTERN "visited.h" EXCLUDE PATTERN "stamps.h" EXCLUDE
+        PATTERN "fd_io_bytewise.h" EXCLUDE) # internal
 install(FILES ${PROJECT_SOURCE_DIR}/src/kernel/kernel.h
         DESTINATION ${ABOUT_UTIL_INCLUDEDIR}/kernel COMPONENT about_util)
 install(EXPORT AboutUtilTargets NAMESPACE about::

@@ -1,8 +1,11 @@
 #include "fs_fixture.h"
 #include "util/fs/fd_io.h"
+#include "util/fs/fd_io_bytewise.h"
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 namespace about {
@@ -131,6 +134,146 @@ TEST_F(FdIoTest, BytesUpToTheLineEndLeaveTheEndingOut) {
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cd"}));
     fd_close(fd);
+}
+
+// Random bytes of the shapes that matter to the readers: NUL, CR, CR LF,
+// lone LF, no final LF, numbers, and long lines around the block sizes.
+std::string random_text(std::mt19937& random) {
+    static const std::vector<std::string> pieces = {
+        "a", "b", " ", "\n", "\r", "\r\n", std::string(1, '\0'), ".", "-", "+", "7", "42", "3.5",
+    };
+    // Blocks grow from 256 bytes up to 64 KiB; 140000 bytes pass the largest.
+    static const std::vector<std::size_t> long_runs = {255, 256, 257, 767, 768, 5000, 140000};
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int i = 0; i < count; ++i) {
+        if (random() % 40 == 0) {
+            const std::size_t run = long_runs[random() % long_runs.size()];
+            // The longest run rarely, as the byte reading takes a read call per byte.
+            text.append(run < 100000 || random() % 8 == 0 ? run : 300, 'x');
+        } else {
+            text += pieces[random() % pieces.size()];
+        }
+    }
+    return text;
+}
+
+// The block reading of a regular file against the byte-at-a-time reading
+// that pipes get: the same answer and the same position after every call,
+// through random mixes of every reader, the peeks and seeks (also past the
+// end).
+TEST_F(FdIoTest, BlockReadingMatchesByteReading) {
+    std::mt19937 random(20261221);
+    for (int file = 0; file < 400; ++file) {
+        const std::string text = random_text(random);
+        write_file("data", text);
+        const int blocks = fd_open_read(at("data"));
+        const int bytes = fd_open_read(at("data"));
+        ASSERT_GE(blocks, 0);
+        ASSERT_GE(bytes, 0);
+        std::string steps;
+        for (int step = 0; step < 80 && !HasFailure(); ++step) {
+            const int op = static_cast<int>(random() % 8);
+            steps += std::to_string(op);
+            std::string got, expected;
+            switch (op) {
+            case 0:
+                got = fd_read_line(blocks);
+                expected = fd_read_line_bytewise(bytes);
+                break;
+            case 1:
+                got = fd_read_raw_line(blocks);
+                expected = fd_read_raw_line_bytewise(bytes);
+                break;
+            case 2:
+                got = std::to_string(fd_read_number(blocks));
+                expected = std::to_string(fd_read_number_bytewise(bytes));
+                break;
+            case 3:
+                got = std::to_string(fd_at_line_end(blocks));
+                expected = std::to_string(fd_at_line_end_bytewise(bytes));
+                break;
+            case 4:
+                got = std::to_string(fd_at_end(blocks));
+                expected = std::to_string(fd_at_end(bytes));
+                break;
+            case 5:
+                got = std::to_string(fd_read_byte(blocks));
+                expected = std::to_string(fd_read_byte(bytes));
+                break;
+            case 6: {
+                const std::int64_t by = static_cast<std::int64_t>(random() % 9) - 3;
+                if (fd_tell(bytes) + by >= 0) {
+                    fd_seek(blocks, by);
+                    fd_seek(bytes, by);
+                }
+                break;
+            }
+            default:
+                // The documented loop from wherever the position is.
+                while (!fd_at_end(bytes)) {
+                    expected += fd_read_line_bytewise(bytes) + "|";
+                    expected += fd_read_raw_line_bytewise(bytes);
+                }
+                while (!fd_at_end(blocks)) {
+                    got += fd_read_line(blocks) + "|";
+                    got += fd_read_raw_line(blocks);
+                }
+                break;
+            }
+            EXPECT_EQ(got, expected) << "file " << file << " steps " << steps;
+            EXPECT_EQ(fd_tell(blocks), fd_tell(bytes)) << "file " << file << " steps " << steps;
+        }
+        fd_close(blocks);
+        fd_close(bytes);
+        ASSERT_FALSE(HasFailure()) << testing::PrintToString(text.substr(0, 200));
+    }
+}
+
+// A /proc file states its size as 0: the bytes past that size count as the end
+// for the number reader too, so it stops after one digit, read in blocks or not.
+TEST_F(FdIoTest, StatedSizeBoundsBlockReading) {
+    const char* path = "/proc/sys/kernel/pid_max";
+    const int blocks = fd_open_read(path);
+    const int bytes = fd_open_read(path);
+    ASSERT_GE(blocks, 0);
+    ASSERT_GE(bytes, 0);
+    ASSERT_EQ(fd_size(blocks), 0);
+    EXPECT_TRUE(fd_at_end(blocks));
+    EXPECT_TRUE(fd_at_line_end(blocks));
+    const double number = fd_read_number_bytewise(bytes);
+    EXPECT_GE(number, 1);
+    EXPECT_LE(number, 9);
+    EXPECT_EQ(fd_read_number(blocks), number);
+    EXPECT_EQ(fd_tell(blocks), 1);
+    EXPECT_EQ(fd_tell(bytes), 1);
+    EXPECT_EQ(fd_read_line(blocks), fd_read_line_bytewise(bytes));
+    EXPECT_EQ(fd_tell(blocks), fd_tell(bytes));
+    fd_close(blocks);
+    fd_close(bytes);
+}
+
+// Bytes read from a pipe or a socket cannot be given back: the readers take
+// one byte per read there and never a byte past the line.
+TEST_F(FdIoTest, StreamsAreReadByteByByte) {
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    int socket_ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, socket_ends), 0);
+    for (const auto& [reader, writer] :
+         {std::pair{pipe_ends[0], pipe_ends[1]}, std::pair{socket_ends[0], socket_ends[1]}}) {
+        const std::string text = "ab\r\ncd\n12 rest";
+        ASSERT_EQ(fd_write_text(writer, text), static_cast<std::int64_t>(text.size()));
+        // The ending is consumed, as nothing can be stepped back over.
+        EXPECT_EQ(fd_read_line(reader), "ab");
+        EXPECT_EQ(fd_read_raw_line(reader), "cd\n");
+        EXPECT_EQ(fd_read_number(reader), 12);
+        char left[16] = {};
+        EXPECT_EQ(::read(reader, left, sizeof left), 4);
+        EXPECT_EQ(std::string(left), "rest");
+        fd_close(reader);
+        fd_close(writer);
+    }
 }
 
 TEST_F(FdIoTest, ReadNumber) {
