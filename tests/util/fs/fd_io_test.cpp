@@ -3,6 +3,8 @@
 #include "util/fs/fd_io_bytewise.h"
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -158,11 +160,49 @@ std::string random_text(std::mt19937& random) {
     return text;
 }
 
+// A reader's answer as a text, to compare the two readings of a file.
+using reader = std::function<std::string(int)>;
+
+template <class Result>
+reader as_text(Result (*read)(int)) {
+    return [read](int fd) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", static_cast<double>(read(fd)));
+        return std::string(text);
+    };
+}
+
+// The documented loop from wherever the position is, every line and ending.
+reader line_loop(std::string (*line)(int), std::string (*raw_line)(int)) {
+    return [line, raw_line](int fd) {
+        std::string all;
+        while (!fd_at_end(fd)) {
+            all += line(fd) + "|";
+            all += raw_line(fd);
+        }
+        return all;
+    };
+}
+
 // The block reading of a regular file against the byte-at-a-time reading
 // that pipes get: the same answer and the same position after every call,
 // through random mixes of every reader, the peeks and seeks (also past the
 // end).
 TEST_F(FdIoTest, BlockReadingMatchesByteReading) {
+    struct Pair {
+        const char* name;
+        reader blocks, bytes;
+    };
+    const std::vector<Pair> pairs = {
+        {"line", fd_read_line, fd_read_line_bytewise},
+        {"raw_line", fd_read_raw_line, fd_read_raw_line_bytewise},
+        {"number", as_text(fd_read_number), as_text(fd_read_number_bytewise)},
+        {"at_line_end", as_text(fd_at_line_end), as_text(fd_at_line_end_bytewise)},
+        {"at_end", as_text(fd_at_end), as_text(fd_at_end)},
+        {"byte", as_text(fd_read_byte), as_text(fd_read_byte)},
+        {"loop", line_loop(fd_read_line, fd_read_raw_line),
+         line_loop(fd_read_line_bytewise, fd_read_raw_line_bytewise)},
+    };
     std::mt19937 random(20261221);
     for (int file = 0; file < 400; ++file) {
         const std::string text = random_text(random);
@@ -173,56 +213,20 @@ TEST_F(FdIoTest, BlockReadingMatchesByteReading) {
         ASSERT_GE(bytes, 0);
         std::string steps;
         for (int step = 0; step < 80 && !HasFailure(); ++step) {
-            const int op = static_cast<int>(random() % 8);
-            steps += std::to_string(op);
-            std::string got, expected;
-            switch (op) {
-            case 0:
-                got = fd_read_line(blocks);
-                expected = fd_read_line_bytewise(bytes);
-                break;
-            case 1:
-                got = fd_read_raw_line(blocks);
-                expected = fd_read_raw_line_bytewise(bytes);
-                break;
-            case 2:
-                got = std::to_string(fd_read_number(blocks));
-                expected = std::to_string(fd_read_number_bytewise(bytes));
-                break;
-            case 3:
-                got = std::to_string(fd_at_line_end(blocks));
-                expected = std::to_string(fd_at_line_end_bytewise(bytes));
-                break;
-            case 4:
-                got = std::to_string(fd_at_end(blocks));
-                expected = std::to_string(fd_at_end(bytes));
-                break;
-            case 5:
-                got = std::to_string(fd_read_byte(blocks));
-                expected = std::to_string(fd_read_byte(bytes));
-                break;
-            case 6: {
+            const std::size_t pick = random() % (pairs.size() + 1);
+            if (pick == pairs.size()) {
                 const std::int64_t by = static_cast<std::int64_t>(random() % 9) - 3;
+                steps += " seek" + std::to_string(by);
                 if (fd_tell(bytes) + by >= 0) {
                     fd_seek(blocks, by);
                     fd_seek(bytes, by);
                 }
-                break;
+                continue;
             }
-            default:
-                // The documented loop from wherever the position is.
-                while (!fd_at_end(bytes)) {
-                    expected += fd_read_line_bytewise(bytes) + "|";
-                    expected += fd_read_raw_line_bytewise(bytes);
-                }
-                while (!fd_at_end(blocks)) {
-                    got += fd_read_line(blocks) + "|";
-                    got += fd_read_raw_line(blocks);
-                }
-                break;
-            }
-            EXPECT_EQ(got, expected) << "file " << file << " steps " << steps;
-            EXPECT_EQ(fd_tell(blocks), fd_tell(bytes)) << "file " << file << " steps " << steps;
+            const Pair& pair = pairs[pick];
+            steps += std::string(" ") + pair.name;
+            EXPECT_EQ(pair.blocks(blocks), pair.bytes(bytes)) << "file " << file << ":" << steps;
+            EXPECT_EQ(fd_tell(blocks), fd_tell(bytes)) << "file " << file << ":" << steps;
         }
         fd_close(blocks);
         fd_close(bytes);
