@@ -1,10 +1,8 @@
 #include "fs_fixture.h"
 #include "util/fs/user_dirs.h"
 
-#include <chrono>
-#include <fcntl.h>
-#include <future>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -114,6 +112,34 @@ TEST_F(UserDirsTest, WithoutSettingsFileTheWorkingDirectory) {
     }
 }
 
+// user_directory_music() in a child process, so that a call that never
+// returns fails the test instead of stalling it: "(stalled)" after 5 s.
+std::string music_in_child() {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        return "(no pipe)";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        ::alarm(5);
+        const std::string directory = user_directory_music();
+        const bool sent = ::write(ends[1], directory.data(), directory.size()) ==
+                          static_cast<ssize_t>(directory.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? got : "(stalled)";
+}
+
 TEST_F(UserDirsTest, OnlyARegularFileIsRead) {
     // A FIFO would stall the open until some writer came; a directory or a
     // dangling link gives no value either. A link to a settings file is read.
@@ -134,14 +160,7 @@ TEST_F(UserDirsTest, OnlyARegularFileIsRead) {
         } else {
             make_symlink(at(c.kind == "link" ? "real.dirs" : "missing"), settings);
         }
-        auto music = std::async(std::launch::async, user_directory_music);
-        if (music.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-            // Let the stalled call go before failing, so the test ends.
-            const int writer = ::open(at(settings).c_str(), O_WRONLY | O_NONBLOCK);
-            ::close(writer);
-            ADD_FAILURE() << c.kind << ": user_directory did not return";
-        }
-        EXPECT_EQ(music.get(), at(c.expected)) << c.kind;
+        EXPECT_EQ(music_in_child(), at(c.expected)) << c.kind;
     }
 }
 
