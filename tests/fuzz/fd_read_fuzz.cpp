@@ -1,8 +1,12 @@
 // The descriptor readers over any file bytes, in a memory file. The first
 // byte chooses how many of the following bytes are a program of reads mixed at
-// random; the rest is the file. Besides the mixed program, the documented
-// reading loops run over the whole file and are checked against the bytes.
+// random; the rest is the file. The program runs twice in step, once with the
+// block reading regular files get and once byte at a time as pipes are read,
+// and every answer and position must agree. Besides the mixed program, the
+// documented reading loops run over the whole file and are checked against
+// the bytes.
 #include "util/fs/fd_io.h"
+#include "util/fs/detail/fd_io_bytewise.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,17 +19,26 @@
 namespace {
 
 int file = -1;
+int twin = -1; // the same bytes, for the byte-at-a-time reading
 
-void load(const std::string& bytes) {
-    if (ftruncate(file, 0) != 0 ||
-        pwrite(file, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
-        lseek(file, 0, SEEK_SET) != 0) {
+void load_into(int fd, const std::string& bytes) {
+    if (ftruncate(fd, 0) != 0 ||
+        pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0) {
         std::abort();
     }
 }
 
+void load(const std::string& bytes) {
+    load_into(file, bytes);
+}
+
+std::int64_t position_of(int fd) {
+    return lseek(fd, 0, SEEK_CUR);
+}
+
 std::int64_t position() {
-    return lseek(file, 0, SEEK_CUR);
+    return position_of(file);
 }
 
 // Every loop must move forward: a step that reads nothing while the tests say
@@ -141,31 +154,54 @@ void check_tests_keep_position() {
     }
 }
 
+// Equal answers, compared as texts, or equal failures to be numbers.
+void check_same(const std::string& blocks, const std::string& bytes) {
+    if (blocks != bytes || position() != position_of(twin)) {
+        std::abort();
+    }
+}
+
+std::string number_text(double number) {
+    return std::isnan(number) ? "nan" : std::to_string(number);
+}
+
 void run_program(const std::string& program, const std::string& text) {
     load(text);
+    load_into(twin, text);
     for (const char step : program) {
         check_tests_keep_position();
-        switch (static_cast<unsigned char>(step) % 6) {
+        switch (static_cast<unsigned char>(step) % 7) {
         case 0:
-            about::fd_read_line(file);
+            check_same(about::fd_read_line(file), about::fd_read_line_bytewise(twin));
             break;
         case 1:
-            about::fd_read_raw_line(file);
+            check_same(about::fd_read_raw_line(file), about::fd_read_raw_line_bytewise(twin));
             break;
-        case 2:
-            if (std::isnan(about::fd_read_number(file))) {
+        case 2: {
+            const double number = about::fd_read_number(file);
+            if (std::isnan(number)) {
                 std::abort();
             }
+            check_same(number_text(number), number_text(about::fd_read_number_bytewise(twin)));
             break;
+        }
         case 3:
-            about::fd_read_byte(file);
+            check_same(std::to_string(about::fd_read_byte(file)),
+                       std::to_string(about::fd_read_byte(twin)));
             break;
-        case 4:
+        case 4: {
             // Past the end: the tests must still answer without reading.
-            about::fd_seek(file, static_cast<unsigned char>(step) / 6 % 8);
+            const int by = static_cast<unsigned char>(step) / 7 % 8;
+            about::fd_seek(file, by);
+            about::fd_seek(twin, by);
+            break;
+        }
+        case 5:
+            check_same(std::to_string(about::fd_at_line_end(file)),
+                       std::to_string(about::fd_at_line_end_bytewise(twin)));
             break;
         default:
-            about::fd_read_all(file);
+            check_same(about::fd_read_all(file), about::fd_read_all(twin));
             break;
         }
     }
@@ -176,7 +212,8 @@ void run_program(const std::string& program, const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     file = memfd_create("fd_read_fuzz", MFD_CLOEXEC);
-    if (file < 0) {
+    twin = memfd_create("fd_read_fuzz_twin", MFD_CLOEXEC);
+    if (file < 0 || twin < 0) {
         std::abort();
     }
     return 0;

@@ -1,12 +1,15 @@
 #include "util/fs/fd_io.h"
 
+#include "util/fs/detail/fd_io_bytewise.h"
 #include "util/fs/path.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -25,8 +28,167 @@ bool read_one(int fd, unsigned char& byte) {
     return ::read(fd, &byte, 1) == 1;
 }
 
-bool beyond_end(int fd) {
-    return fd_tell(fd) > fd_size(fd);
+// Bytes read from a regular file or a block device can be given back by
+// seeking; from a pipe, a terminal or a socket they cannot. Sets the size
+// where they can.
+bool can_give_back(int fd, std::int64_t& size) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+        return false;
+    }
+    size = static_cast<std::int64_t>(st.st_size);
+    return true;
+}
+
+struct peeked {
+    unsigned char bytes[2] = {0, 0};
+    ssize_t got = 0;
+    std::int64_t position = -1; // where the peek started; -1 where it cannot seek
+};
+
+// Reads up to count (1 or 2) bytes in one call and steps back over them.
+peeked peek(int fd, std::size_t count) {
+    peeked next;
+    next.got = ::read(fd, next.bytes, count);
+    if (next.got > 0) {
+        next.position = fd_seek(fd, -next.got);
+    }
+    return next;
+}
+
+// The end of the file as fd_at_end() sees it from a peek, with the file's
+// size when known (-1: asked for only when needed). The size test makes the
+// bytes past a file's stated size (as in /proc files, whose size is 0) count
+// as the end too.
+bool ends_file(int fd, const peeked& next, std::int64_t size = -1) {
+    return next.got < 1 || next.bytes[0] == 0 ||
+           (next.position >= 0 && next.position + 1 > (size >= 0 ? size : fd_size(fd)));
+}
+
+bool at_line_end_bytewise(int fd) {
+    if (fd_at_end(fd)) {
+        return true;
+    }
+    unsigned char byte = 0;
+    if (!read_one(fd, byte)) {
+        return true;
+    }
+    // The carriage return of a CR LF belongs to the line end.
+    unsigned char next = 0;
+    const bool second = byte == '\r' && read_one(fd, next);
+    fd_seek(fd, second ? -2 : -1);
+    return byte == '\n' || (second && next == '\n');
+}
+
+enum class reading { bytewise, blocks };
+
+// The bytes one reader call takes, read one per call, or, where bytes can be
+// given back, in growing blocks of which finish() gives back what was not
+// taken. Either way the position after finish() is the same.
+class byte_source {
+  public:
+    // The first `single` bytes are read one per call in either mode.
+    byte_source(int fd, reading mode, int single = 0) : fd_(fd), mode_(mode), single_(single) {}
+
+    // The next byte; false at the end of the file or on a read error.
+    bool next(unsigned char& byte) {
+        if (used_ == block_.size() && !fill()) {
+            return false;
+        }
+        byte = static_cast<unsigned char>(block_[used_++]);
+        ++taken_;
+        return true;
+    }
+
+    // True when the position after the bytes taken lies beyond the file's size.
+    bool beyond_end() {
+        if (!blocks_) {
+            return fd_tell(fd_) > fd_size(fd_);
+        }
+        if (start_ < 0) {
+            start_ = fd_tell(fd_) - static_cast<std::int64_t>(block_.size() - used_) - taken_;
+        }
+        return start_ + taken_ > size_;
+    }
+
+    // Gives back what was read but not taken, and the last `keep` bytes taken.
+    void finish(std::int64_t keep = 0) {
+        const auto back = static_cast<std::int64_t>(block_.size() - used_) + keep;
+        if (back > 0) {
+            fd_seek(fd_, -back);
+        }
+    }
+
+  private:
+    bool fill() {
+        used_ = 0;
+        const bool one = mode_ == reading::bytewise || single_ > 0 || !use_blocks();
+        if (single_ > 0) {
+            --single_;
+        }
+        block_.resize(one ? 1 : block_size_);
+        if (!one) {
+            block_size_ = std::min(block_size_ * 2, largest_block);
+        }
+        const auto got = ::read(fd_, block_.data(), block_.size());
+        block_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return got > 0;
+    }
+
+    // Decided once, when the first block is due.
+    bool use_blocks() {
+        if (!decided_) {
+            decided_ = true;
+            blocks_ = can_give_back(fd_, size_);
+        }
+        return blocks_;
+    }
+
+    static constexpr std::size_t first_block = 256;
+    static constexpr std::size_t largest_block = 64 * 1024;
+
+    int fd_;
+    reading mode_;
+    int single_;
+    bool decided_ = false;
+    bool blocks_ = false;
+    std::string block_;
+    std::size_t used_ = 0;
+    std::size_t block_size_ = first_block;
+    std::int64_t taken_ = 0;
+    std::int64_t start_ = -1; // position before the call, once asked for
+    std::int64_t size_ = 0;   // the file's size when the first block was due
+};
+
+// Up to and including the next line feed; a NUL byte stops without being kept.
+std::string collect_line(byte_source& in) {
+    std::string line;
+    unsigned char byte = 0;
+    while (in.next(byte) && byte != 0) {
+        line.push_back(static_cast<char>(byte));
+        if (byte == '\n') {
+            break;
+        }
+    }
+    return line;
+}
+
+std::string read_raw_line(byte_source& in) {
+    std::string line = collect_line(in);
+    in.finish();
+    return line;
+}
+
+// The next line, its ending (LF or CR LF) left in the stream.
+std::string read_line(byte_source& in) {
+    std::string line = collect_line(in);
+    int ending = 0;
+    if (!line.empty() && line.back() == '\n') {
+        ending = line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1;
+        line.resize(line.size() - static_cast<std::size_t>(ending));
+    }
+    in.finish(ending);
+    return line;
 }
 
 std::int64_t write_bytes(int fd, const char* bytes, std::size_t size) {
@@ -57,6 +219,60 @@ double parse_number(const std::string& text) {
     }
     (void)end;
     return negative ? -value : value;
+}
+
+// The bytes of a number as fd_read_number() takes them.
+std::string number_text(byte_source& in) {
+    const auto read_byte = [&in] {
+        unsigned char byte = 0;
+        return in.next(byte) ? static_cast<int>(byte) : 0;
+    };
+    int c = read_byte();
+    while (c == '\n' || c == '\r') {
+        c = read_byte();
+    }
+    std::string taken;
+    bool point = false;
+    if (c == '.') {
+        point = true;
+        taken.push_back('.');
+    } else if (is_digit(c)) {
+        taken.push_back(static_cast<char>(c));
+    } else if (c == '+' || c == '-') {
+        taken.push_back(static_cast<char>(c));
+        c = read_byte();
+        if (c == '.') {
+            point = true;
+            taken.push_back('.');
+        } else if (is_digit(c)) {
+            taken.push_back(static_cast<char>(c));
+        } else {
+            return {};
+        }
+    } else {
+        return {};
+    }
+    while (!in.beyond_end()) {
+        c = read_byte();
+        if (c == '.') {
+            if (point) {
+                break;
+            }
+            point = true;
+            taken.push_back('.');
+        } else if (!is_digit(c) || in.beyond_end()) {
+            break;
+        } else {
+            taken.push_back(static_cast<char>(c));
+        }
+    }
+    return taken;
+}
+
+double read_number(byte_source& in) {
+    const std::string taken = number_text(in);
+    in.finish();
+    return parse_number(taken);
 }
 
 } // namespace
@@ -146,96 +362,53 @@ std::int64_t fd_write_newline(int fd) {
 }
 
 bool fd_at_end(int fd) {
-    unsigned char byte = 0;
-    const auto got = ::read(fd, &byte, 1);
-    const std::int64_t position = fd_tell(fd);
-    const std::int64_t size = fd_size(fd);
-    if (got == 1) {
-        fd_seek(fd, -1);
-    }
-    // Nothing is read at or beyond the end, so the position stays put there.
-    return got < 0 || byte == 0 || position > size;
+    return ends_file(fd, peek(fd, 1));
 }
 
 bool fd_at_line_end(int fd) {
-    if (fd_at_end(fd)) {
-        return true;
+    std::int64_t size = 0;
+    if (!can_give_back(fd, size)) {
+        return at_line_end_bytewise(fd);
     }
-    unsigned char byte = 0;
-    if (!read_one(fd, byte)) {
-        return true;
-    }
-    fd_seek(fd, -1);
-    return byte == '\n';
+    const peeked next = peek(fd, 2);
+    return ends_file(fd, next, size) || next.bytes[0] == '\n' ||
+           (next.got == 2 && next.bytes[0] == '\r' && next.bytes[1] == '\n');
+}
+
+bool fd_at_line_end_bytewise(int fd) {
+    return at_line_end_bytewise(fd);
 }
 
 std::string fd_read_line(int fd) {
-    std::string line = fd_read_raw_line(fd);
-    if (!line.empty() && line.back() == '\n') {
-        // Leave the ending in the stream for fd_read_raw_line().
-        const bool crlf = line.size() >= 2 && line[line.size() - 2] == '\r';
-        const int ending = crlf ? 2 : 1;
-        fd_seek(fd, -ending);
-        for (int i = 0; i < ending; ++i) {
-            line.pop_back();
-        }
-    }
-    return line;
+    byte_source in(fd, reading::blocks);
+    return read_line(in);
+}
+
+std::string fd_read_line_bytewise(int fd) {
+    byte_source in(fd, reading::bytewise);
+    return read_line(in);
 }
 
 std::string fd_read_raw_line(int fd) {
-    std::string line;
-    unsigned char byte = 0;
-    while (read_one(fd, byte) && byte != 0) {
-        line.push_back(static_cast<char>(byte));
-        if (byte == '\n') {
-            break;
-        }
-    }
-    return line;
+    // After fd_read_line() the next bytes are the ending: single reads take
+    // it without reading ahead and giving back.
+    byte_source in(fd, reading::blocks, 2);
+    return read_raw_line(in);
+}
+
+std::string fd_read_raw_line_bytewise(int fd) {
+    byte_source in(fd, reading::bytewise);
+    return read_raw_line(in);
 }
 
 double fd_read_number(int fd) {
-    int c = fd_read_byte(fd);
-    while (c == '\n' || c == '\r') {
-        c = fd_read_byte(fd);
-    }
-    std::string taken;
-    bool point = false;
-    if (c == '.') {
-        point = true;
-        taken.push_back('.');
-    } else if (is_digit(c)) {
-        taken.push_back(static_cast<char>(c));
-    } else if (c == '+' || c == '-') {
-        taken.push_back(static_cast<char>(c));
-        c = fd_read_byte(fd);
-        if (c == '.') {
-            point = true;
-            taken.push_back('.');
-        } else if (is_digit(c)) {
-            taken.push_back(static_cast<char>(c));
-        } else {
-            return 0.0;
-        }
-    } else {
-        return 0.0;
-    }
-    while (!beyond_end(fd)) {
-        c = fd_read_byte(fd);
-        if (c == '.') {
-            if (point) {
-                break;
-            }
-            point = true;
-            taken.push_back('.');
-        } else if (!is_digit(c) || beyond_end(fd)) {
-            break;
-        } else {
-            taken.push_back(static_cast<char>(c));
-        }
-    }
-    return parse_number(taken);
+    byte_source in(fd, reading::blocks);
+    return read_number(in);
+}
+
+double fd_read_number_bytewise(int fd) {
+    byte_source in(fd, reading::bytewise);
+    return read_number(in);
 }
 
 std::string fd_read_all(int fd) {

@@ -1,6 +1,11 @@
 // Unbuffered access to files through plain descriptors, for line-by-line
-// parsing of small text files: every byte of the line, number and test
-// operations is one read call, and the tests peek one byte and give it back.
+// parsing of small text files. Nothing is kept between calls: each call
+// reads what it needs from the descriptor's position, and the position
+// after it is that of a reader taking one byte at a time. On a regular file
+// (or a block device) the line and number readers read blocks and seek back
+// to just past the bytes they took, and the tests peek and give the bytes
+// back; on a pipe, a terminal or a socket every byte is one read call, and a
+// peeked byte cannot be given back there.
 //
 // -1 stands for no descriptor and is the failure value of descriptors,
 // positions and write results; sizes, link counts, bytes and numbers fail as
@@ -62,8 +67,8 @@ std::int64_t fd_write_newline(int fd);
 // the position lies beyond the end. Never moves the position.
 bool fd_at_end(int fd);
 
-// True when fd_at_end() holds or the next byte is a line feed. Never moves
-// the position.
+// True when fd_at_end() holds or the next bytes are a line ending: a line
+// feed, or a carriage return with a line feed. Never moves the position.
 bool fd_at_line_end(int fd);
 
 // The next line without its ending. The ending (LF, or CR LF) is left in the

@@ -5,7 +5,9 @@
 #include "util/fs/file_ops.h"
 #include "util/fs/path.h"
 
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace about {
@@ -157,6 +159,24 @@ std::string expand_value(const std::string& value) {
     return expanded;
 }
 
+// The settings file for reading, when it is a regular file (or a link to
+// one); -1 otherwise. The open does not block, so a FIFO at the path, even
+// one put there after any test of the path, cannot stall the call until some
+// writer comes.
+int open_settings(const std::string& path) {
+    const std::string normalised = path_normalize(path);
+    if (normalised.empty()) {
+        return -1;
+    }
+    const int fd = ::open(normalised.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        fd_close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 std::string user_directory(int kind) {
@@ -166,7 +186,7 @@ std::string user_directory(int kind) {
     const std::string key = keys[kind];
     const std::string settings = env_get("HOME") + "/.config/user-dirs.dirs";
     std::string result;
-    const int fd = file_exists(settings) ? fd_open_read(settings) : -1;
+    const int fd = open_settings(settings);
     if (fd >= 0) {
         while (!fd_at_end(fd)) {
             const std::string line = fd_read_line(fd);

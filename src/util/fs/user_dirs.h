@@ -2,8 +2,8 @@
 // "$HOME/.config/user-dirs.dirs" and returned in directory form.
 //
 // A directory named there that does not exist yet is created. When the file
-// gives no value (missing, unreadable, or without the key), the answer is the
-// working directory. Values are expanded like shell words ($NAME, ${NAME},
+// gives no value (missing, unreadable, not a regular file, or without the
+// key), the answer is the working directory. Values are expanded like shell words ($NAME, ${NAME},
 // quotes, backslashes) without running a shell or any command.
 #pragma once
 

@@ -1,8 +1,13 @@
 #include "fs_fixture.h"
 #include "util/fs/fd_io.h"
+#include "util/fs/detail/fd_io_bytewise.h"
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 namespace about {
@@ -96,14 +101,16 @@ TEST_F(FdIoTest, LineLoop) {
 }
 
 TEST_F(FdIoTest, PeeksNeverMoveThePosition) {
-    const int fd = open_with("ab\ncd");
+    // The carriage return of a CR LF is part of the line end; one alone is not.
+    const int fd = open_with("ab\ncd\r\ne\rf\r");
     struct Case {
         std::int64_t position;
         bool at_end, at_line_end;
     };
     const std::vector<Case> cases = {
-        {0, false, false}, {1, false, false}, {2, false, true},   {4, false, false},
-        {5, true, true},   {9, true, true},   {1000, true, true},
+        {0, false, false},  {1, false, false}, {2, false, true},  {3, false, false},
+        {5, false, true},   {6, false, true},  {7, false, false}, {8, false, false},
+        {10, false, false}, {11, true, true},  {15, true, true},  {1000, true, true},
     };
     for (const auto& c : cases) {
         fd_seek(fd, c.position - fd_tell(fd));
@@ -114,6 +121,163 @@ TEST_F(FdIoTest, PeeksNeverMoveThePosition) {
         EXPECT_EQ(fd_tell(fd), c.position);
     }
     fd_close(fd);
+}
+
+TEST_F(FdIoTest, BytesUpToTheLineEndLeaveTheEndingOut) {
+    const int fd = open_with("ab\r\ncd\n");
+    std::vector<std::string> lines;
+    while (!fd_at_end(fd) && lines.size() < 5) {
+        std::string line;
+        while (!fd_at_line_end(fd)) {
+            line.push_back(static_cast<char>(fd_read_byte(fd)));
+        }
+        lines.push_back(line);
+        fd_read_raw_line(fd);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cd"}));
+    fd_close(fd);
+}
+
+// Random bytes of the shapes that matter to the readers: NUL, CR, CR LF,
+// lone LF, no final LF, numbers, and long lines around the block sizes.
+std::string random_text(std::mt19937& random) {
+    static const std::vector<std::string> pieces = {
+        "a", "b", " ", "\n", "\r", "\r\n", std::string(1, '\0'), ".", "-", "+", "7", "42", "3.5",
+    };
+    // Blocks grow from 256 bytes up to 64 KiB; 140000 bytes pass the largest.
+    static const std::vector<std::size_t> long_runs = {255, 256, 257, 767, 768, 5000, 140000};
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int i = 0; i < count; ++i) {
+        if (random() % 40 == 0) {
+            const std::size_t run = long_runs[random() % long_runs.size()];
+            // The longest run rarely, as the byte reading takes a read call per byte.
+            text.append(run < 100000 || random() % 8 == 0 ? run : 300, 'x');
+        } else {
+            text += pieces[random() % pieces.size()];
+        }
+    }
+    return text;
+}
+
+// A reader's answer as a text, to compare the two readings of a file.
+using reader = std::function<std::string(int)>;
+
+template <class Result>
+reader as_text(Result (*read)(int)) {
+    return [read](int fd) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", static_cast<double>(read(fd)));
+        return std::string(text);
+    };
+}
+
+// The documented loop from wherever the position is, every line and ending.
+reader line_loop(std::string (*line)(int), std::string (*raw_line)(int)) {
+    return [line, raw_line](int fd) {
+        std::string all;
+        while (!fd_at_end(fd)) {
+            all += line(fd) + "|";
+            all += raw_line(fd);
+        }
+        return all;
+    };
+}
+
+// The block reading of a regular file against the byte-at-a-time reading
+// that pipes get: the same answer and the same position after every call,
+// through random mixes of every reader, the peeks and seeks (also past the
+// end).
+TEST_F(FdIoTest, BlockReadingMatchesByteReading) {
+    struct Pair {
+        const char* name;
+        reader blocks, bytes;
+    };
+    const std::vector<Pair> pairs = {
+        {"line", fd_read_line, fd_read_line_bytewise},
+        {"raw_line", fd_read_raw_line, fd_read_raw_line_bytewise},
+        {"number", as_text(fd_read_number), as_text(fd_read_number_bytewise)},
+        {"at_line_end", as_text(fd_at_line_end), as_text(fd_at_line_end_bytewise)},
+        {"at_end", as_text(fd_at_end), as_text(fd_at_end)},
+        {"byte", as_text(fd_read_byte), as_text(fd_read_byte)},
+        {"loop", line_loop(fd_read_line, fd_read_raw_line),
+         line_loop(fd_read_line_bytewise, fd_read_raw_line_bytewise)},
+    };
+    std::mt19937 random(20261221);
+    for (int file = 0; file < 400; ++file) {
+        const std::string text = random_text(random);
+        write_file("data", text);
+        const int blocks = fd_open_read(at("data"));
+        const int bytes = fd_open_read(at("data"));
+        ASSERT_GE(blocks, 0);
+        ASSERT_GE(bytes, 0);
+        std::string steps;
+        for (int step = 0; step < 80 && !HasFailure(); ++step) {
+            const std::size_t pick = random() % (pairs.size() + 1);
+            if (pick == pairs.size()) {
+                const std::int64_t by = static_cast<std::int64_t>(random() % 9) - 3;
+                steps += " seek" + std::to_string(by);
+                if (fd_tell(bytes) + by >= 0) {
+                    fd_seek(blocks, by);
+                    fd_seek(bytes, by);
+                }
+                continue;
+            }
+            const Pair& pair = pairs[pick];
+            steps += std::string(" ") + pair.name;
+            EXPECT_EQ(pair.blocks(blocks), pair.bytes(bytes)) << "file " << file << ":" << steps;
+            EXPECT_EQ(fd_tell(blocks), fd_tell(bytes)) << "file " << file << ":" << steps;
+        }
+        fd_close(blocks);
+        fd_close(bytes);
+        ASSERT_FALSE(HasFailure()) << testing::PrintToString(text.substr(0, 200));
+    }
+}
+
+// A /proc file states its size as 0: the bytes past that size count as the end
+// for the number reader too, so it stops after one digit, read in blocks or not.
+TEST_F(FdIoTest, StatedSizeBoundsBlockReading) {
+    const char* path = "/proc/sys/kernel/pid_max";
+    const int blocks = fd_open_read(path);
+    const int bytes = fd_open_read(path);
+    ASSERT_GE(blocks, 0);
+    ASSERT_GE(bytes, 0);
+    ASSERT_EQ(fd_size(blocks), 0);
+    EXPECT_TRUE(fd_at_end(blocks));
+    EXPECT_TRUE(fd_at_line_end(blocks));
+    const double number = fd_read_number_bytewise(bytes);
+    EXPECT_GE(number, 1);
+    EXPECT_LE(number, 9);
+    EXPECT_EQ(fd_read_number(blocks), number);
+    EXPECT_EQ(fd_tell(blocks), 1);
+    EXPECT_EQ(fd_tell(bytes), 1);
+    EXPECT_EQ(fd_read_line(blocks), fd_read_line_bytewise(bytes));
+    EXPECT_EQ(fd_tell(blocks), fd_tell(bytes));
+    fd_close(blocks);
+    fd_close(bytes);
+}
+
+// Bytes read from a pipe or a socket cannot be given back: the readers take
+// one byte per read there and never a byte past the line.
+TEST_F(FdIoTest, StreamsAreReadByteByByte) {
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    int socket_ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, socket_ends), 0);
+    for (const auto& [reader, writer] :
+         {std::pair{pipe_ends[0], pipe_ends[1]}, std::pair{socket_ends[0], socket_ends[1]}}) {
+        const std::string text = "ab\r\ncd\n12 rest";
+        ASSERT_EQ(fd_write_text(writer, text), static_cast<std::int64_t>(text.size()));
+        // The ending is consumed, as nothing can be stepped back over.
+        EXPECT_EQ(fd_read_line(reader), "ab");
+        EXPECT_EQ(fd_read_raw_line(reader), "cd\n");
+        EXPECT_EQ(fd_read_number(reader), 12);
+        char left[16] = {};
+        EXPECT_EQ(::read(reader, left, sizeof left), 4);
+        EXPECT_EQ(std::string(left), "rest");
+        fd_close(reader);
+        fd_close(writer);
+    }
 }
 
 TEST_F(FdIoTest, ReadNumber) {

@@ -2,6 +2,8 @@
 #include "util/fs/user_dirs.h"
 
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace about {
@@ -107,6 +109,58 @@ TEST_F(UserDirsTest, WithoutSettingsFileTheWorkingDirectory) {
                             user_directory_downloads, user_directory_music, user_directory_pictures,
                             user_directory_videos, user_directory_public_share}) {
         EXPECT_EQ(get(), at("work/"));
+    }
+}
+
+// user_directory_music() in a child process, so that a call that never
+// returns fails the test instead of stalling it: "(stalled)" after 5 s.
+std::string music_in_child() {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        return "(no pipe)";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        ::alarm(5);
+        const std::string directory = user_directory_music();
+        const bool sent = ::write(ends[1], directory.data(), directory.size()) ==
+                          static_cast<ssize_t>(directory.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? got : "(stalled)";
+}
+
+TEST_F(UserDirsTest, OnlyARegularFileIsRead) {
+    // A FIFO would stall the open until some writer came; a directory or a
+    // dangling link gives no value either. A link to a settings file is read.
+    write_file("real.dirs", "XDG_MUSIC_DIR=\"$HOME/Linked\"\n");
+    const std::string settings = "home/.config/user-dirs.dirs";
+    struct Case {
+        std::string kind;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", "work/"}, {"dir", "work/"}, {"dangling", "work/"}, {"link", "home/Linked/"}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(at(settings));
+        if (c.kind == "fifo") {
+            make_fifo(settings);
+        } else if (c.kind == "dir") {
+            make_dir(settings);
+        } else {
+            make_symlink(at(c.kind == "link" ? "real.dirs" : "missing"), settings);
+        }
+        EXPECT_EQ(music_in_child(), at(c.expected)) << c.kind;
     }
 }
 
