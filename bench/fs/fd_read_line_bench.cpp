@@ -6,8 +6,8 @@
 // With --read-once=blocks, --read-once=bytes or --read-once=none the program
 // writes the file, reads it once that way (or not at all) and exits, so that
 // a system-call count of two runs gives the calls per line.
-#include "util/fs/fd_io.h"
 #include "util/fs/detail/fd_io_bytewise.h"
+#include "util/fs/fd_io.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -5,8 +5,8 @@
 // and every answer and position must agree. Besides the mixed program, the
 // documented reading loops run over the whole file and are checked against
 // the bytes.
-#include "util/fs/fd_io.h"
 #include "util/fs/detail/fd_io_bytewise.h"
+#include "util/fs/fd_io.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "fs_fixture.h"
-#include "util/fs/fd_io.h"
 #include "util/fs/detail/fd_io_bytewise.h"
+#include "util/fs/fd_io.h"
 
 #include <cmath>
 #include <cstdio>
