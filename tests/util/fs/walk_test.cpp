@@ -89,7 +89,7 @@ TEST_F(WalkTest, DepthIsNotBoundByOpenDescriptors) {
     // a directory open per level would run out of descriptors on the way.
     std::string deep;
     for (int level = 0; level < 64; ++level) {
-        deep += (deep.empty() ? "" : "/") + std::string("d");
+        deep.append(deep.empty() ? "d" : "/d");
         make_dir(deep);
     }
     write_file(deep + "/bottom", "five!");
