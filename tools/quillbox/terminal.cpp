@@ -88,8 +88,13 @@ void wrap_line(std::string_view line, std::size_t columns, std::vector<std::stri
 }
 
 std::string lines_hidden_notice(std::size_t hidden) {
-    return "(" + std::to_string(hidden) + (hidden == 1 ? " line does" : " lines do") +
-           " not fit; live values; Enter or q closes)";
+    // Appended piece by piece: GCC 12 at -O3 takes "(" + std::string for an
+    // overlapping copy and stops a -Werror build (a false -Wrestrict).
+    std::string notice = "(";
+    notice += std::to_string(hidden);
+    notice += hidden == 1 ? " line does" : " lines do";
+    notice += " not fit; live values; Enter or q closes)";
+    return notice;
 }
 
 // A text of at most `width` characters.
