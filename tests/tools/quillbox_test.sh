@@ -521,7 +521,9 @@ no_gl)
     # Without a working OpenGL (indirect GLX refused, a driver that does not
     # load) the window still comes up, drawn by SDL's own renderer, and ends
     # with 0; no X error ends it, also when its parent window goes first.
+    # Mesa's own complaints about the driver stay off standard error.
     for broken in LIBGL_ALWAYS_INDIRECT=1 GALLIUM_DRIVER=nosuch; do
+        : >"$work/qb.err"
         start_dialog "quillbox $broken $$" "$report" "$broken"
         id=$(find_window "quillbox $broken $$") || fail "no window with $broken"
         shoot "$id" "$artefacts/no-gl-${broken%%=*}.png" || fail "$broken: window stays blank"
@@ -530,6 +532,7 @@ no_gl)
         close_dialog "quillbox $broken $$"
         wait_exit "$qb_pid"
         [[ $status == 0 ]] || fail "$broken: status $status"
+        [[ ! -s $work/qb.err ]] || fail "$broken: printed $(head -c 300 "$work/qb.err")"
     done
 
     start_dialog "quillbox parent $$" "parent"

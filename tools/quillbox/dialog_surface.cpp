@@ -4,6 +4,8 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <backends/imgui_impl_sdlrenderer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace about::quillbox {
 namespace {
@@ -60,6 +62,36 @@ bool open_with_opengl(dialog_surface& s, const char* caption, int width, int hei
     return true;
 }
 
+// Mesa writes "libGL error: failed to load driver" and the like to standard
+// error itself when it cannot give a context, even with LIBGL_DEBUG=quiet.
+// The dialog then draws without GL, so those lines would only alarm: while
+// the window is made standard error points at /dev/null. A closed one stays
+// closed.
+class quiet_standard_error {
+  public:
+    quiet_standard_error() {
+        if (::fcntl(STDERR_FILENO, F_GETFD) == -1)
+            return;
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (null >= 0 && saved_ >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~quiet_standard_error() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    quiet_standard_error(const quiet_standard_error&) = delete;
+    quiet_standard_error& operator=(const quiet_standard_error&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 bool open_with_renderer(dialog_surface& s, const char* caption, int width, int height) {
     s.window = make_window(caption, width, height, 0);
     if (!s.window)
@@ -82,6 +114,7 @@ bool open_with_renderer(dialog_surface& s, const char* caption, int width, int h
 } // namespace
 
 bool open_surface(dialog_surface& surface, const char* caption, int width, int height) {
+    const quiet_standard_error quiet;
     if (open_with_opengl(surface, caption, width, height))
         return true;
     close_surface(surface);
