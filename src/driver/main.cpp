@@ -1,6 +1,7 @@
 // About this Computer: shows the report in the dialog program and keeps it
 // current through the live channel until the dialog is closed. Takes no
-// arguments, prints nothing and always ends with status 0.
+// arguments, prints nothing and ends with status 0, or of the stop signal
+// (SIGTERM, SIGHUP, SIGINT) that ended the dialog early.
 #include "driver/dialog_command.h"
 #include "driver/dialog_environment.h"
 #include "driver/stop_signals.h"
