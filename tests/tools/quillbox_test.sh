@@ -323,8 +323,10 @@ copy)
     # "Copy" puts the whole message on the clipboard and says so for a
     # moment; OK then ends with 0, and the text can still be pasted: our
     # keeper serves it (there is no clipboard manager) until another program
-    # takes the clipboard.
-    start_dialog "quillbox copy $$" "$report"
+    # takes the clipboard. The keeper inherits the environment as the dialog
+    # got it: what quillbox turns off for SDL's start-up is back by then.
+    unset DBUS_SESSION_BUS_ADDRESS
+    start_dialog "quillbox copy $$" "$report" XCOMPOSEFILE="$work/compose"
     id=$(find_window "quillbox copy $$") || fail "no window"
     shoot "$id" "$work/plain.png" || fail "window stays blank"
     eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -360,6 +362,13 @@ copy)
     got=$(clipboard)
     [[ ${got%x} == "$report" ]] || fail "after closing, the clipboard holds: ${got%x}"
     [[ -n $(keepers) ]] || fail "no keeper"
+    for keeper in $(keepers); do
+        keeper_env=$(tr '\0' '\n' <"/proc/$keeper/environ")
+        grep -qx "XCOMPOSEFILE=$work/compose" <<<"$keeper_env" ||
+            fail "the keeper's XCOMPOSEFILE: $(grep '^XCOMPOSEFILE=' <<<"$keeper_env")"
+        ! grep -q '^DBUS_SESSION_BUS_ADDRESS=' <<<"$keeper_env" ||
+            fail "the keeper got $(grep '^DBUS_SESSION_BUS_ADDRESS=' <<<"$keeper_env")"
+    done
     printf 'something else' | xclip -selection clipboard
     wait_no_keeper 10 || fail "the keeper outlived the clipboard"
     [[ $(clipboard) == "something elsex" ]] || fail "the keeper took the clipboard back"
