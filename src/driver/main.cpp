@@ -34,7 +34,7 @@ int main() {
     about::hold_stop_signals();
     std::thread updater(about::updater_loop);
     // From here on only this thread writes to the environment.
-    about::wait_for_pid_export();
+    about::wait_for_first_pipe();
 
     about::apply_dialog_defaults();
     if (shell_available() && may_show_dialog()) {

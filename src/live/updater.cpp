@@ -38,7 +38,7 @@ struct updater_state {
     // handle of the pipe that the updater is waiting on.
     std::mutex lock;
     std::condition_variable changed;
-    bool pid_exported = false;
+    bool first_pipe_made = false;
     bool ended = false;
     int waiting_handle = -1;
     int release_reader = -1;
@@ -61,12 +61,20 @@ void block_broken_pipe_signal() {
 // the dialog.
 void export_pid() {
     std::lock_guard lock(state.lock);
-    if (state.pid_exported) {
-        return;
+    if (!state.first_pipe_made) {
+        env_set(pid_variable, state.pid_text);
     }
-    env_set(pid_variable, state.pid_text);
-    state.pid_exported = true;
-    state.changed.notify_all();
+}
+
+// Lets the main thread go on once the first update has made its pipe, or
+// found that it cannot: a dialog that opens the pipe as soon as it starts
+// then finds it there.
+void announce_first_pipe() {
+    std::lock_guard lock(state.lock);
+    if (!state.first_pipe_made) {
+        state.first_pipe_made = true;
+        state.changed.notify_all();
+    }
 }
 
 // The path is in a directory everyone may write to, so whatever is found
@@ -136,6 +144,27 @@ void end_updater() {
     state.changed.notify_all();
 }
 
+// Makes the FIFO at the pipe's path, or takes the one there when it is ours,
+// and returns a handle on it; -1 when there is none we may use.
+int take_pipe() {
+    if (mkfifo(state.pipe_path.c_str(), 0600) != 0 && errno != EEXIST) {
+        return -1;
+    }
+    const int handle = open(state.pipe_path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (!is_own_fifo(handle, info)) {
+        close(handle);
+        return -1;
+    }
+    state.have_pipe = true;
+    state.pipe_device = info.st_dev;
+    state.pipe_inode = info.st_ino;
+    return handle;
+}
+
 } // namespace
 
 void send_live_report() {
@@ -143,21 +172,11 @@ void send_live_report() {
     export_pid();
     state.pipe_path = pipe_prefix + state.pid_text;
 
-    if (mkfifo(state.pipe_path.c_str(), 0600) != 0 && errno != EEXIST) {
-        return;
-    }
-    const int handle = open(state.pipe_path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int handle = take_pipe();
+    announce_first_pipe();
     if (handle < 0) {
         return;
     }
-    struct stat info {};
-    if (!is_own_fifo(handle, info)) {
-        close(handle);
-        return;
-    }
-    state.have_pipe = true;
-    state.pipe_device = info.st_dev;
-    state.pipe_inode = info.st_ino;
     const int pipe = open_when_read(handle);
     close(handle);
     if (pipe < 0) {
@@ -166,6 +185,7 @@ void send_live_report() {
     // Checked again: the owner may have changed while we waited. Composed only
     // now, so the reader gets a fresh report; a stop that released the wait
     // gets none.
+    struct stat info {};
     if (is_own_fifo(pipe, info) && !state.stop_requested.load()) {
         write_report(pipe);
     }
@@ -181,9 +201,9 @@ void updater_loop() {
     end_updater();
 }
 
-void wait_for_pid_export() {
+void wait_for_first_pipe() {
     std::unique_lock lock(state.lock);
-    state.changed.wait(lock, [] { return state.pid_exported || state.ended; });
+    state.changed.wait(lock, [] { return state.first_pipe_made || state.ended; });
 }
 
 void request_updater_stop() {

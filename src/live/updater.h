@@ -15,9 +15,10 @@ void updater_loop();
 // Anything at the pipe's path that is not our own FIFO is left untouched.
 void send_live_report();
 
-// Returns once the first update has exported IMGUI_DIALOG_PID, or the loop has
-// ended. From then on the updater does not write to the environment.
-void wait_for_pid_export();
+// Returns once the first update has exported IMGUI_DIALOG_PID and made the
+// pipe (or found that it cannot), or the loop has ended. From then on the
+// updater does not write to the environment.
+void wait_for_first_pipe();
 
 // Ends the updater's pause or its wait for a reader at once. The updater ends
 // without starting another update.

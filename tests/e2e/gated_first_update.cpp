@@ -2,9 +2,14 @@
 // the main one, which begins the updater's first update, waits until the test
 // opens the FIFO named by ABOUT_TEST_GATE for writing. Until then the pid is
 // not exported, and the main thread is still preparing the dialog.
+//
+// With ABOUT_TEST_PIPE_DELAY_MS set, every FIFO the tool makes is made that
+// many milliseconds late, as on a machine too busy to run the updater soon.
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,4 +22,14 @@ extern "C" pid_t getpid() {
         close(open(gate, O_RDONLY | O_CLOEXEC));
     }
     return pid;
+}
+
+extern "C" int mkfifo(const char* path, mode_t mode) {
+    const char* delay = std::getenv("ABOUT_TEST_PIPE_DELAY_MS");
+    if (delay != nullptr) {
+        const long ms = std::atol(delay);
+        const timespec pause{ms / 1000, (ms % 1000) * 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    return static_cast<int>(syscall(SYS_mknodat, AT_FDCWD, path, mode | S_IFIFO, 0));
 }

@@ -44,6 +44,16 @@ TEST(Pipe, EachOpenGetsOneCompleteReportAboutEveryHalfSecond) {
     expect_clean_end(tool);
 }
 
+// The dialog is started only once the pipe is there: one that opens it as
+// soon as it starts gets the report, however busy the machine.
+TEST(Pipe, IsThereWhenTheDialogStarts) {
+    const fake_dialog dialog;
+    tool_process tool(with_late_pipe(with_dialog(dialog, "read"), 300));
+    expect_clean_end(tool);
+    ASSERT_TRUE(dialog.ran());
+    expect_one_message(dialog.message(1));
+}
+
 TEST(Pipe, IsCreatedAgainAfterItWasRemoved) {
     const fake_dialog dialog;
     tool_process tool(with_dialog(dialog, "wait"));

@@ -190,19 +190,26 @@ inline run_options with_dialog(const fake_dialog& dialog, const std::string& ste
     return options;
 }
 
-// Holds the tool's first update (and so the pid export the main thread waits
+// The tool with the test hooks of gated_first_update.cpp preloaded; each
+// does nothing until its variable is set.
+inline run_options with_test_hooks(run_options options) {
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    options.env.push_back({"LD_PRELOAD", GATED_FIRST_UPDATE});
+    // A sanitized tool accepts a library loaded before its runtime.
+    options.env.push_back({"ASAN_OPTIONS", std::string(asan_options ? asan_options : "") +
+                                               ":verify_asan_link_order=0"});
+    return options;
+}
+
+// Holds the tool's first update (and so the pid and the pipe the main thread waits
 // for) until release(); see gated_first_update.cpp.
 class first_update_gate {
   public:
     first_update_gate() { mkfifo(path().c_str(), 0600); }
 
     run_options applied_to(run_options options) const {
-        const char* asan_options = std::getenv("ASAN_OPTIONS");
-        options.env.push_back({"LD_PRELOAD", GATED_FIRST_UPDATE});
+        options = with_test_hooks(std::move(options));
         options.env.push_back({"ABOUT_TEST_GATE", path()});
-        // A sanitized tool accepts a library loaded before its runtime.
-        options.env.push_back({"ASAN_OPTIONS", std::string(asan_options ? asan_options : "") +
-                                                   ":verify_asan_link_order=0"});
         return options;
     }
 
@@ -224,6 +231,13 @@ class first_update_gate {
     std::string path() const { return dir_.path() + "/gate"; }
     temp_dir dir_;
 };
+
+// The tool with every FIFO it makes made late (see gated_first_update.cpp).
+inline run_options with_late_pipe(run_options options, int delay_ms) {
+    options = with_test_hooks(std::move(options));
+    options.env.push_back({"ABOUT_TEST_PIPE_DELAY_MS", std::to_string(delay_ms)});
+    return options;
+}
 
 // The tool running in its own process group, its output captured in files.
 class tool_process {

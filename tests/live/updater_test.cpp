@@ -51,13 +51,13 @@ void stop_and_join(std::thread& updater) {
     remove_pipe();
 }
 
-TEST(Updater, ExportsItsOwnPidBeforeTheMainThreadGoesOn) {
+TEST(Updater, ExportsItsOwnPidAndMakesThePipeBeforeTheMainThreadGoesOn) {
     test::in_fresh_process([] {
         env_set("IMGUI_DIALOG_PID", "1");
         std::thread updater(updater_loop);
-        wait_for_pid_export();
+        wait_for_first_pipe();
         EXPECT_EQ(env_get("IMGUI_DIALOG_PID"), std::to_string(getpid()));
-        wait_for_fifo(own_pipe_path());
+        EXPECT_EQ(access(own_pipe_path().c_str(), F_OK), 0);
         stop_and_join(updater);
         EXPECT_EQ(pipe_path(), own_pipe_path());
         EXPECT_EQ(access(own_pipe_path().c_str(), F_OK), -1);
@@ -96,7 +96,7 @@ TEST(Updater, StopsWhereverTheStopFindsIt) {
         for (const bool after_a_message : {false, true}) {
             test::in_fresh_process([&] {
                 std::thread updater(updater_loop);
-                wait_for_pid_export();
+                wait_for_first_pipe();
                 if (after_a_message) {
                     wait_for_fifo(own_pipe_path());
                     expect_one_report(read_one_open(own_pipe_path()));
