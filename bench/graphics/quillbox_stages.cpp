@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,12 +20,16 @@ double now_ms() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// quillbox points standard error at /dev/null while it makes its window, so
+// the stages go to a copy of the standard error it was started with.
+int stage_output = -1;
+
 void stage(const char* name) {
     static const double start = [] {
         const char* t0 = std::getenv("BENCH_T0");
         return t0 != nullptr ? std::strtod(t0, nullptr) / 1e6 : now_ms();
     }();
-    std::fprintf(stderr, "stage %s %.1f\n", name, now_ms() - start);
+    dprintf(stage_output, "stage %s %.1f\n", name, now_ms() - start);
 }
 
 template <class Fn>
@@ -32,6 +38,7 @@ Fn next(const char* name) {
 }
 
 [[gnu::constructor]] void loaded() {
+    stage_output = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 10);
     stage("libraries-loaded");
 }
 
