@@ -652,6 +652,26 @@ small_terminal)
     (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "not in place after the resize: $(pane)"
     tmux -S "$tmux_socket" send-keys q
     [[ $(wait_status) == status=0 ]] || fail "q: $(cat "$work/status" 2>/dev/null)"
+
+    # East Asian characters take two columns each: a line of 40 of them
+    # takes two rows, so the last line no longer fits, and still nothing
+    # scrolls (counted as one column each, every update would).
+    tmux -S "$tmux_socket" kill-server
+    export LC_ALL=C.UTF-8
+    wide_report=""
+    for n in $(seq 11); do wide_report+="LINE $n: $n"$'\n'; done
+    wide_report+="WIDE: $(printf '\u4e2d%.0s' $(seq 40))"$'\nLAST: 1\n'
+    start_tmux 80 14 "$wide_report"
+    run_in_tmux
+    wait_pane "1 line does not fit" || fail "the wide line's second row was not counted: $(pane)"
+    for n in $(seq 4); do
+        send "${wide_report/LINE 1: 1/LINE 1: update $n}"
+        wait_pane "LINE 1: update $n" || fail "wide update $n not shown: $(pane)"
+    done
+    history >"$artefacts/small-terminal-wide.txt"
+    (($(history | grep -c "LINE 2: 2") == 1)) || fail "wide updates left copies: $(history)"
+    tmux -S "$tmux_socket" send-keys q
+    [[ $(wait_status) == status=0 ]] || fail "q: $(cat "$work/status" 2>/dev/null)"
     ;;
 whole)
     # The tool with this quillbox beside it: the dialog shows the report and

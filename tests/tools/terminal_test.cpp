@@ -1,6 +1,7 @@
 // The in-place terminal display: what it draws, and how it redraws.
 #include "terminal.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 
 namespace about::quillbox {
@@ -70,6 +71,60 @@ TEST(QuillboxTerminal, FrameWrapsLongLinesAndEndsWithTheHint) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(live_frame(c.text, c.columns, c.rows), c.frame) << c.text << " @" << c.columns;
+}
+
+// Under a UTF-8 locale, as quillbox sets it from the environment.
+class utf8_locale {
+  public:
+    utf8_locale() : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+        ok_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    }
+    ~utf8_locale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    bool ok() const { return ok_; }
+
+  private:
+    std::string saved_;
+    bool ok_ = false;
+};
+
+TEST(QuillboxTerminal, FrameCountsTheColumnsTheTerminalGivesEachCharacter) {
+    const utf8_locale locale;
+    if (!locale.ok())
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    const std::string zh = "\xe4\xb8\xad\xe6\x96\x87"; // two characters, two columns each
+    const std::string e = "e\xcc\x81";                 // e and a combining acute: one column
+    const struct {
+        const char* why;
+        std::string text;
+        int columns, rows;
+        frame_t frame;
+    } cases[] = {
+        {"wide characters fill a row by columns",
+         zh + zh + zh + "\n",
+         8,
+         24,
+         {zh + zh, zh, "(live v"}},
+        {"a wide character that would cross the edge starts the next row",
+         zh + zh + "\n",
+         5,
+         24,
+         {zh, zh, "(liv"}},
+        {"a combining accent takes no column of its own",
+         e + e + e + e + e + "\n",
+         4,
+         24,
+         {e + e + e + e, e, "(li"}},
+        {"the rows a wide line needs count towards the height",
+         zh + zh + zh + "\nnext\n",
+         4,
+         4,
+         {zh, zh, zh, "(1 "}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(live_frame(c.text, c.columns, c.rows), c.frame) << c.why;
+    EXPECT_EQ(frame_rows({zh + zh + zh}, 4), 3u);
+    EXPECT_EQ(redraw_bytes({zh, "h"}, 0, 4), "\r" + zh + "\r\nh\x1b[J")
+        << "a row that fills the terminal needs no clearing";
 }
 
 TEST(QuillboxTerminal, FrameShowsWholeLinesThatFitAndCountsTheRest) {

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <wchar.h>
 
 namespace about::quillbox {
 namespace {
@@ -48,42 +49,66 @@ terminal_size size_of_terminal() {
     return size;
 }
 
-// Columns a row takes: one per character, not per byte.
+// Calls `visit` with the bytes of each character of a UTF-8 text in turn.
+template <class Visit>
+void for_each_character(std::string_view text, Visit visit) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        while (i + length < text.size() &&
+               (static_cast<unsigned char>(text[i + length]) & 0xc0) == 0x80)
+            ++length;
+        visit(text.substr(i, length));
+        i += length;
+    }
+}
+
+// Columns one character takes: as the character-type locale says (two for
+// most East Asian characters, none for a combining accent), and one where it
+// knows no width, as in the C locale.
+std::size_t character_columns(std::string_view character) {
+    if (character.size() == 1)
+        return 1;
+    const auto lead = static_cast<unsigned char>(character[0]);
+    auto code = static_cast<char32_t>(lead & (0x7f >> character.size()));
+    for (const char c : character.substr(1))
+        code = (code << 6) | (static_cast<unsigned char>(c) & 0x3f);
+    const int columns = ::wcwidth(static_cast<wchar_t>(code));
+    return columns < 0 ? 1 : std::size_t(columns);
+}
+
+// Columns a row takes on the terminal.
 std::size_t row_width(std::string_view row) {
     std::size_t width = 0;
-    for (const char c : row)
-        width += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    for_each_character(row, [&](std::string_view c) { width += character_columns(c); });
     return width;
 }
 
 // Cuts one line (without its line feed) into rows of at most `columns`
-// characters; an empty line is one empty row.
+// columns; an empty line is one empty row. A wide character that would not
+// fit at the end of a row starts the next, as a terminal puts it.
 void wrap_line(std::string_view line, std::size_t columns, std::vector<std::string>& rows) {
     std::string row;
     std::size_t width = 0;
-    const auto put_char = [&](std::string_view bytes) {
-        if (width == columns) {
+    const auto put = [&](std::string_view character, std::size_t character_width) {
+        if (width > 0 && width + character_width > columns) {
             rows.push_back(std::move(row));
             row.clear();
             width = 0;
         }
-        row += bytes;
-        ++width;
+        row += character;
+        width += character_width;
     };
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(line[i]);
-        if (line[i] == '\t') {
+    for_each_character(line, [&](std::string_view c) {
+        if (c == "\t") {
             // Expanded here: a tab's width depends on where the terminal
             // would put it, which wrapping by hand has to know.
             const std::size_t stop = tab_width - width % tab_width;
             for (std::size_t n = 0; n < stop; ++n)
-                put_char(" ");
-        } else if ((byte & 0xc0) == 0x80 && !row.empty()) {
-            row += line[i]; // the rest of the character before
+                put(" ", 1);
         } else {
-            put_char(line.substr(i, 1));
+            put(c, character_columns(c));
         }
-    }
+    });
     rows.push_back(std::move(row));
 }
 
@@ -97,15 +122,18 @@ std::string lines_hidden_notice(std::size_t hidden) {
     return notice;
 }
 
-// A text of at most `width` characters.
+// The longest start of a text that takes at most `width` columns.
 std::string cut_to_width(std::string text, std::size_t width) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && seen++ == width) {
-            text.resize(i);
-            break;
+    std::size_t used = 0, kept = 0;
+    bool full = false;
+    for_each_character(text, [&](std::string_view c) {
+        full = full || used + character_columns(c) > width;
+        if (!full) {
+            used += character_columns(c);
+            kept += c.size();
         }
-    }
+    });
+    text.resize(kept);
     return text;
 }
 
