@@ -47,8 +47,10 @@ bool file_delete(const std::string& path);
 // differently gives true and changes nothing.
 bool file_rename(const std::string& source, const std::string& target);
 
-// Copies the file; an existing target file is not overwritten (false), an
-// existing target directory receives the file under its own name.
+// Copies the file, all it holds whatever size it states (as kernel files
+// do); an existing target file is not overwritten (false), an existing
+// target directory receives the file under its own name. Only regular files
+// are copied, and a copy that fails part-way is removed.
 bool file_copy(const std::string& source, const std::string& target);
 
 // Sum of the sizes of every file below the directory, links to files and

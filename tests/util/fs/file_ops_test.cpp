@@ -261,6 +261,31 @@ TEST_F(FileOpsTest, MovesAndCopies) {
     EXPECT_TRUE(file_delete("fifo"));
 }
 
+// Kernel files state no size (procfs says 0) or a page (sysfs says 4096)
+// whatever they hold: a copy takes what reading them gives, and says so.
+TEST_F(FileOpsTest, CopiesTakeWhatTheSourceHoldsNotItsStatedSize) {
+    std::vector<std::string> sources = {"/proc/version"};
+    if (std::filesystem::exists("/sys/class/net/lo/address")) {
+        sources.push_back("/sys/class/net/lo/address");
+    }
+    for (const auto& source : sources) {
+        std::ifstream in(source, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        ASSERT_FALSE(bytes.empty()) << source;
+        EXPECT_TRUE(file_copy(source, "kernel/copy")) << source;
+        EXPECT_EQ(read_file("kernel/copy"), bytes) << source;
+        EXPECT_TRUE(file_delete("kernel/copy"));
+    }
+
+    // What a copy refuses stays as it was: an existing FIFO or dangling link
+    // at the target is neither opened nor written through.
+    EXPECT_FALSE(file_copy("file.txt", "fifo"));
+    EXPECT_FALSE(file_copy("file.txt", "dangling"));
+    EXPECT_FALSE(present("missing"));
+    EXPECT_FALSE(file_copy("fifo", "fifo_copy"));
+    EXPECT_FALSE(present("fifo_copy"));
+}
+
 TEST_F(FileOpsTest, DirectoryDeleteRemovesTheTreeButNotWhatLinksLeadTo) {
     make_dir("outside");
     write_file("outside/keep", "keep");
