@@ -160,6 +160,45 @@ bool copy_regular_file(const std::string& source, const std::string& target) {
     return ok;
 }
 
+// Copies what is at source to target as copy() with the options recursive
+// and copy_symlinks does: links as links, directories with their contents
+// into a target directory that is created (with the source's permissions)
+// when missing, other kinds refused; the first entry that fails ends it. The
+// files are copied by copy_regular_file(), so that kernel files come whole.
+bool copy_tree(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    const auto kind = stdfs::symlink_status(source, ec);
+    if (ec) {
+        return false;
+    }
+    if (stdfs::is_symlink(kind)) {
+        stdfs::copy_symlink(source, target, ec);
+        return !ec;
+    }
+    if (stdfs::is_regular_file(kind)) {
+        return copy_regular_file(source, target);
+    }
+    if (!stdfs::is_directory(kind)) {
+        return false;
+    }
+    const auto present = stdfs::status(target, ec);
+    if (!stdfs::exists(present)) {
+        if (!stdfs::create_directory(target, source, ec) || ec) {
+            return false;
+        }
+    } else if (!stdfs::is_directory(present)) {
+        return false;
+    }
+    stdfs::directory_iterator it(source, ec);
+    for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
+        if (!copy_tree(it->path().native(),
+                       (stdfs::path(target) / it->path().filename()).native())) {
+            return false;
+        }
+    }
+    return !ec;
+}
+
 // A directory entry and, for a file, its size (links followed).
 struct sized_entry : fs_detail::walk_entry {
     std::int64_t size = 0;
@@ -347,9 +386,7 @@ bool directory_copy(const std::string& source, const std::string& target) {
     if (!ensure_directory(directory_parent(to))) {
         return false;
     }
-    std::error_code ec;
-    stdfs::copy(from, to, stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks, ec);
-    return !ec;
+    return copy_tree(from, to);
 }
 
 bool directory_rename(const std::string& source, const std::string& target) {

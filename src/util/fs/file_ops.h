@@ -62,8 +62,9 @@ std::int64_t directory_size(const std::string& path);
 // that expands to nothing) and the root are refused.
 bool directory_delete(const std::string& path);
 
-// Copies the tree, links as links; refused when the target lies inside the
-// source. Files already at the target stop the copy there.
+// Copies the tree, links as links and files whole as file_copy() does;
+// refused when the target lies inside the source. Files already at the
+// target, and FIFOs, devices and sockets in the tree, stop the copy there.
 bool directory_copy(const std::string& source, const std::string& target);
 
 // True when the path is the directory or lies inside it; the path need not

@@ -277,6 +277,23 @@ TEST_F(FileOpsTest, CopiesTakeWhatTheSourceHoldsNotItsStatedSize) {
         EXPECT_TRUE(file_delete("kernel/copy"));
     }
 
+    // The same within a tree: procfs settings state no size either.
+    const std::string kernel_tree = "/proc/sys/fs/inotify";
+    if (std::filesystem::is_directory(kernel_tree)) {
+        EXPECT_TRUE(directory_copy(kernel_tree, "kernel_tree"));
+        std::filesystem::permissions(at("kernel_tree"), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(kernel_tree)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes(std::istreambuf_iterator<char>(in), {});
+            EXPECT_EQ(read_file("kernel_tree/" + entry.path().filename().string()), bytes)
+                << entry.path();
+            ++files;
+        }
+        EXPECT_GT(files, 0);
+    }
+
     // What a copy refuses stays as it was: an existing FIFO or dangling link
     // at the target is neither opened nor written through.
     EXPECT_FALSE(file_copy("file.txt", "fifo"));
