@@ -277,9 +277,11 @@ TEST_F(FileOpsTest, CopiesTakeWhatTheSourceHoldsNotItsStatedSize) {
         EXPECT_TRUE(file_delete("kernel/copy"));
     }
 
-    // The same within a tree: procfs settings state no size either.
+    // The same within a tree: procfs settings state no size either. The copy
+    // takes the source directory's read-only permissions, so only root can
+    // fill it.
     const std::string kernel_tree = "/proc/sys/fs/inotify";
-    if (std::filesystem::is_directory(kernel_tree)) {
+    if (::geteuid() == 0 && std::filesystem::is_directory(kernel_tree)) {
         EXPECT_TRUE(directory_copy(kernel_tree, "kernel_tree"));
         std::filesystem::permissions(at("kernel_tree"), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add);
