@@ -5,6 +5,7 @@
 #include "util/fs/path.h"
 
 #include <ctime>
+#include <limits>
 #include <sys/stat.h>
 
 namespace about {
@@ -24,6 +25,10 @@ std::int32_t field_of(std::time_t when, calendar_field field) {
         if (::localtime_r(&when, &local) == nullptr) {
             return -1;
         }
+    }
+    // A year the result cannot hold (tmpfs keeps such times) is no date either.
+    if (local.tm_year > std::numeric_limits<std::int32_t>::max() - 1900) {
+        return -1;
     }
     switch (field) {
     case calendar_field::year:

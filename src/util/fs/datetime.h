@@ -8,8 +8,9 @@
 //
 // Failure values differ between the two families: a path whose status cannot
 // be read gives the fields of the epoch (1970-01-01 00:00:00 UTC) in local
-// time; a descriptor whose status cannot be read gives -1. Nothing throws or
-// prints; the accessors may be called from several threads.
+// time; a descriptor whose status cannot be read gives -1. A time stamp with
+// no calendar date that fits (a year past 2147483647) gives -1 from both.
+// Nothing throws or prints; the accessors may be called from several threads.
 #pragma once
 
 #include <cstdint>

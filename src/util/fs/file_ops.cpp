@@ -4,7 +4,9 @@
 #include "util/fs/fd_io.h"
 #include "util/fs/path.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -96,6 +98,105 @@ bool contains_normalised(const std::string& directory, const std::string& path) 
         current = parent;
     }
     return false;
+}
+
+bool write_whole(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, bytes, size);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Copies a regular file to a new file at target, reading the source to its
+// end: kernel files state a size (0 in procfs, a page in sysfs) that says
+// nothing of what they hold. An existing target, a dangling link at it
+// included, is refused, and a copy that fails part-way is removed.
+bool copy_regular_file(const std::string& source, const std::string& target) {
+    // Opening a FIFO would wait for a writer, and opening a device can act on it.
+    struct stat st;
+    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    const int in = ::open(source.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IWUSR);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    std::vector<char> buffer(128 * 1024);
+    bool ok = true;
+    while (ok) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = write_whole(out, buffer.data(), static_cast<std::size_t>(got));
+    }
+    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) {
+        ::unlink(target.c_str());
+    }
+    return ok;
+}
+
+// Copies what is at source to target as copy() with the options recursive
+// and copy_symlinks does: links as links, directories with their contents
+// into a target directory that is created (with the source's permissions)
+// when missing, other kinds refused; the first entry that fails ends it. The
+// files are copied by copy_regular_file(), so that kernel files come whole.
+bool copy_tree(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    const auto kind = stdfs::symlink_status(source, ec);
+    if (ec) {
+        return false;
+    }
+    if (stdfs::is_symlink(kind)) {
+        stdfs::copy_symlink(source, target, ec);
+        return !ec;
+    }
+    if (stdfs::is_regular_file(kind)) {
+        return copy_regular_file(source, target);
+    }
+    if (!stdfs::is_directory(kind)) {
+        return false;
+    }
+    const auto present = stdfs::status(target, ec);
+    if (!stdfs::exists(present)) {
+        if (!stdfs::create_directory(target, source, ec) || ec) {
+            return false;
+        }
+    } else if (!stdfs::is_directory(present)) {
+        return false;
+    }
+    stdfs::directory_iterator it(source, ec);
+    for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
+        if (!copy_tree(it->path().native(),
+                       (stdfs::path(target) / it->path().filename()).native())) {
+            return false;
+        }
+    }
+    return !ec;
 }
 
 // A directory entry and, for a file, its size (links followed).
@@ -218,9 +319,12 @@ bool file_copy(const std::string& source, const std::string& target) {
         return false;
     }
     ensure_directory(file_parent(to));
-    std::error_code ec;
-    stdfs::copy(from, to, stdfs::copy_options::none, ec);
-    return !ec;
+    // Into an existing directory under the source's own name.
+    if (is_directory_normalised(to)) {
+        const std::string name = from.substr(from.rfind('/') + 1);
+        return copy_regular_file(from, to.back() == '/' ? to + name : to + "/" + name);
+    }
+    return copy_regular_file(from, to);
 }
 
 std::int64_t directory_size(const std::string& path) {
@@ -282,9 +386,7 @@ bool directory_copy(const std::string& source, const std::string& target) {
     if (!ensure_directory(directory_parent(to))) {
         return false;
     }
-    std::error_code ec;
-    stdfs::copy(from, to, stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks, ec);
-    return !ec;
+    return copy_tree(from, to);
 }
 
 bool directory_rename(const std::string& source, const std::string& target) {

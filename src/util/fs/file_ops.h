@@ -47,8 +47,10 @@ bool file_delete(const std::string& path);
 // differently gives true and changes nothing.
 bool file_rename(const std::string& source, const std::string& target);
 
-// Copies the file; an existing target file is not overwritten (false), an
-// existing target directory receives the file under its own name.
+// Copies the file, all it holds whatever size it states (as kernel files
+// do); an existing target file is not overwritten (false), an existing
+// target directory receives the file under its own name. Only regular files
+// are copied, and a copy that fails part-way is removed.
 bool file_copy(const std::string& source, const std::string& target);
 
 // Sum of the sizes of every file below the directory, links to files and
@@ -60,8 +62,9 @@ std::int64_t directory_size(const std::string& path);
 // that expands to nothing) and the root are refused.
 bool directory_delete(const std::string& path);
 
-// Copies the tree, links as links; refused when the target lies inside the
-// source. Files already at the target stop the copy there.
+// Copies the tree, links as links and files whole as file_copy() does;
+// refused when the target lies inside the source. Files already at the
+// target, and FIFOs, devices and sockets in the tree, stop the copy there.
 bool directory_copy(const std::string& source, const std::string& target);
 
 // True when the path is the directory or lies inside it; the path need not

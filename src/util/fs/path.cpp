@@ -1,6 +1,7 @@
 #include "util/fs/path.h"
 
 #include "util/env.h"
+#include "util/fs/detail/path_forms.h"
 #include "util/text.h"
 
 #include <filesystem>
@@ -106,8 +107,8 @@ std::string path_expand(const std::string& text) {
     return result;
 }
 
-std::string path_normalize(const std::string& path) {
-    const std::string expanded = collapse_separators(path_expand(cut_at_nul(path)));
+std::string fs_detail::normalize_expanded(const std::string& given) {
+    const std::string expanded = collapse_separators(cut_at_nul(given));
     // The working directory is read for absolute paths too, so that a removed
     // working directory fails every path alike.
     std::error_code ec;
@@ -129,6 +130,10 @@ std::string path_normalize(const std::string& path) {
     }
     strip_trailing_separators(text);
     return text;
+}
+
+std::string path_normalize(const std::string& path) {
+    return fs_detail::normalize_expanded(path_expand(cut_at_nul(path)));
 }
 
 std::string path_directory_form(const std::string& path) {

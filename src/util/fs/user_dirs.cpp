@@ -1,13 +1,15 @@
 #include "util/fs/user_dirs.h"
 
 #include "util/env.h"
+#include "util/fs/detail/path_forms.h"
 #include "util/fs/fd_io.h"
-#include "util/fs/file_ops.h"
 #include "util/fs/path.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 namespace about {
@@ -162,9 +164,10 @@ std::string expand_value(const std::string& value) {
 // The settings file for reading, when it is a regular file (or a link to
 // one); -1 otherwise. The open does not block, so a FIFO at the path, even
 // one put there after any test of the path, cannot stall the call until some
-// writer comes.
+// writer comes. The path is built from HOME's value, which is not expanded
+// again.
 int open_settings(const std::string& path) {
-    const std::string normalised = path_normalize(path);
+    const std::string normalised = fs_detail::normalize_expanded(path);
     if (normalised.empty()) {
         return -1;
     }
@@ -198,18 +201,23 @@ std::string user_directory(int kind) {
             if (found == std::string::npos) {
                 continue;
             }
-            std::string value = expand_value(line.substr(found + key.size()));
-            if (!directory_exists(value)) {
-                directory_create(value);
-            }
-            if (!value.empty() && value.back() != '/') {
-                value.push_back('/');
+            // Expanded once, like a shell word: a "${" that quoting kept or
+            // a variable's value brought in is part of the name.
+            const std::string value =
+                fs_detail::normalize_expanded(expand_value(line.substr(found + key.size())));
+            struct stat st;
+            if (!value.empty() && (::stat(value.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+                std::error_code ec;
+                std::filesystem::create_directories(value, ec);
             }
             result = value;
         }
         fd_close(fd);
     }
-    return path_directory_form(result);
+    if (result.empty()) {
+        return path_directory_form(result);
+    }
+    return result.back() == '/' ? result : result + "/";
 }
 
 std::string user_directory_desktop() {

@@ -3,8 +3,10 @@
 //
 // A directory named there that does not exist yet is created. When the file
 // gives no value (missing, unreadable, not a regular file, or without the
-// key), the answer is the working directory. Values are expanded like shell words ($NAME, ${NAME},
-// quotes, backslashes) without running a shell or any command.
+// key), the answer is the working directory. Values are expanded like shell
+// words ($NAME, ${NAME}, quotes, backslashes) without running a shell or any
+// command, and only once: a "${" that quoting keeps or a variable's value
+// (HOME's too) brings in is part of the name.
 #pragma once
 
 #include <string>

@@ -135,5 +135,43 @@ TEST_F(DatetimeTest, ZoneChangesWithinOneProcess) {
     });
 }
 
+// Far-future times that tmpfs keeps: a year that does not fit the result is
+// no calendar date, like a time the platform cannot break down at all.
+TEST_F(DatetimeTest, YearsPastTheResultRange) {
+    char name[] = "/dev/shm/about-fs-time-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) {
+        GTEST_SKIP() << "no /dev/shm";
+    }
+    in_fresh_process([&] {
+        ASSERT_TRUE(env_set("TZ", "UTC"));
+        // The year alone for the dates that fit: the day the platform gives
+        // that far out is its own affair.
+        const std::vector<std::pair<std::time_t, std::int32_t>> cases = {
+            {67767976233316799, 2147483647}, // in the last year that fits
+            {67768036191676799, -1},         // in the year after it
+            {67768036191676800, -1},         // past what the platform breaks down
+        };
+        for (const auto& [when, year] : cases) {
+            const struct timespec times[2] = {{when, 0}, {when, 0}};
+            ASSERT_EQ(::futimens(fd, times), 0);
+            struct stat status {};
+            ASSERT_EQ(::fstat(fd, &status), 0);
+            if (status.st_mtime != when) {
+                GTEST_SKIP() << "/dev/shm does not keep " << when;
+            }
+            const fields by_path = of_path(modified, name);
+            const fields by_descriptor = of_fd(modified, fd);
+            EXPECT_EQ(by_path[0], year) << when;
+            EXPECT_EQ(by_descriptor, by_path) << when;
+            if (year == -1) {
+                EXPECT_EQ(by_path, (fields{-1, -1, -1, -1, -1, -1})) << when;
+            }
+        }
+    });
+    ::close(fd);
+    ::unlink(name);
+}
+
 } // namespace
 } // namespace about

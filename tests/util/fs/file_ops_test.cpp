@@ -261,6 +261,50 @@ TEST_F(FileOpsTest, MovesAndCopies) {
     EXPECT_TRUE(file_delete("fifo"));
 }
 
+// Kernel files state no size (procfs says 0) or a page (sysfs says 4096)
+// whatever they hold: a copy takes what reading them gives, and says so.
+TEST_F(FileOpsTest, CopiesTakeWhatTheSourceHoldsNotItsStatedSize) {
+    std::vector<std::string> sources = {"/proc/version"};
+    if (std::filesystem::exists("/sys/class/net/lo/address")) {
+        sources.push_back("/sys/class/net/lo/address");
+    }
+    for (const auto& source : sources) {
+        std::ifstream in(source, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        ASSERT_FALSE(bytes.empty()) << source;
+        EXPECT_TRUE(file_copy(source, "kernel/copy")) << source;
+        EXPECT_EQ(read_file("kernel/copy"), bytes) << source;
+        EXPECT_TRUE(file_delete("kernel/copy"));
+    }
+
+    // The same within a tree: procfs settings state no size either. The copy
+    // takes the source directory's read-only permissions, so only root can
+    // fill it.
+    const std::string kernel_tree = "/proc/sys/fs/inotify";
+    if (::geteuid() == 0 && std::filesystem::is_directory(kernel_tree)) {
+        EXPECT_TRUE(directory_copy(kernel_tree, "kernel_tree"));
+        std::filesystem::permissions(at("kernel_tree"), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(kernel_tree)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes(std::istreambuf_iterator<char>(in), {});
+            EXPECT_EQ(read_file("kernel_tree/" + entry.path().filename().string()), bytes)
+                << entry.path();
+            ++files;
+        }
+        EXPECT_GT(files, 0);
+    }
+
+    // What a copy refuses stays as it was: an existing FIFO or dangling link
+    // at the target is neither opened nor written through.
+    EXPECT_FALSE(file_copy("file.txt", "fifo"));
+    EXPECT_FALSE(file_copy("file.txt", "dangling"));
+    EXPECT_FALSE(present("missing"));
+    EXPECT_FALSE(file_copy("fifo", "fifo_copy"));
+    EXPECT_FALSE(present("fifo_copy"));
+}
+
 TEST_F(FileOpsTest, DirectoryDeleteRemovesTheTreeButNotWhatLinksLeadTo) {
     make_dir("outside");
     write_file("outside/keep", "keep");

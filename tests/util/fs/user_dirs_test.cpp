@@ -41,6 +41,7 @@ TEST_F(UserDirsTest, RepeatedKeysLastOneWinsAndIsCreated) {
 TEST_F(UserDirsTest, ValuesAreExpandedLikeShellWords) {
     set_env("ABOUT_T_SPACED", "a  b");
     set_env("ABOUT_T_UNSET", std::nullopt);
+    set_env("ABOUT_T_BRACED", "${HOME}"); // a value is not expanded again
     struct Case {
         std::string value;
         std::string expected; // "~" stands for HOME, "." for the working directory
@@ -52,6 +53,9 @@ TEST_F(UserDirsTest, ValuesAreExpandedLikeShellWords) {
         {"$HOME/with\\ space", "~/with space/"},
         {"\"$HOME/dq \\\"x\\\"\"", "~/dq \"x\"/"},
         {"'$HOME/single'", "./$HOME/single/"},
+        {"'${HOME}/single'", "./${HOME}/single/"},
+        {"\\${HOME}/escaped", "./${HOME}/escaped/"},
+        {"\"$ABOUT_T_BRACED/from a value\"", "./${HOME}/from a value/"},
         {"\"$HOME\"/'q'\"uo\"ted", "~/quoted/"},
         {"\"$HOME/$ABOUT_T_SPACED\"", "~/a  b/"},
         {"$HOME/$ABOUT_T_SPACED", "~/a b/"},
@@ -110,6 +114,19 @@ TEST_F(UserDirsTest, WithoutSettingsFileTheWorkingDirectory) {
                             user_directory_videos, user_directory_public_share}) {
         EXPECT_EQ(get(), at("work/"));
     }
+}
+
+// HOME is a variable's value: a home directory whose name holds "${" is
+// taken as it is named, not expanded into another directory's settings.
+TEST_F(UserDirsTest, HomeIsNotExpandedAgain) {
+    settings("XDG_MUSIC_DIR=\"$HOME/Other\"\n");
+    make_dir("${ABOUT_T_HOME}");
+    make_dir("${ABOUT_T_HOME}/.config");
+    write_file("${ABOUT_T_HOME}/.config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    set_env("ABOUT_T_HOME", "home");
+    set_env("HOME", at("${ABOUT_T_HOME}"));
+    EXPECT_EQ(user_directory_music(), at("${ABOUT_T_HOME}/Music/"));
+    EXPECT_FALSE(present("home/Other"));
 }
 
 // user_directory_music() in a child process, so that a call that never
