@@ -618,6 +618,30 @@ terminal)
     [[ $(wait_status) == status=130 ]] || fail "Ctrl-C: $(cat "$work/status" 2>/dev/null)"
     diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after Ctrl-C"
     [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
+
+    # Ctrl-Z hands the terminal back to the shell as it was (cursor shown);
+    # after fg the display is drawn afresh, live and in its own mode again,
+    # so a single q still ends it.
+    run_in_tmux
+    send "${report/1.50 GB/3.75 GB}" # the earlier run's text is still on the screen
+    wait_pane "RANDOM-ACCESS MEMORY USED: 3.75 GB" || fail "not live a third time: $(pane)"
+    tmux -S "$tmux_socket" send-keys C-z
+    wait_pane "Stopped" || fail "Ctrl-Z did not stop it: $(pane)"
+    # The shell may report the script stopped a moment before quillbox is.
+    for _ in $(seq 20); do
+        [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] && break
+        sleep 0.1
+    done
+    [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] ||
+        fail "cursor left hidden while stopped"
+    tmux -S "$tmux_socket" send-keys clear Enter fg Enter
+    wait_pane "RANDOM-ACCESS MEMORY USED: 3.75 GB" || fail "not drawn again after fg: $(pane)"
+    send "${report/1.50 GB/4.50 GB}"
+    wait_pane "RANDOM-ACCESS MEMORY USED: 4.50 GB" || fail "no live update after fg: $(pane)"
+    tmux -S "$tmux_socket" send-keys q
+    [[ $(wait_status) == status=0 ]] || fail "q after fg: $(cat "$work/status" 2>/dev/null; pane)"
+    diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after fg and q"
+    [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
     ;;
 small_terminal)
     # A terminal with fewer rows than the report: what fits, a last line

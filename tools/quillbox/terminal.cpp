@@ -19,6 +19,8 @@ constexpr int tab_width = 8;
 
 volatile std::sig_atomic_t caught_signal = 0;
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t stop_asked = 0; // Ctrl-Z
+volatile std::sig_atomic_t continued = 0;
 
 extern "C" void note_signal(int sig) {
     caught_signal = sig;
@@ -26,6 +28,14 @@ extern "C" void note_signal(int sig) {
 
 extern "C" void note_resize(int) {
     resized = 1;
+}
+
+extern "C" void note_stop(int) {
+    stop_asked = 1;
+}
+
+extern "C" void note_continue(int) {
+    continued = 1;
 }
 
 void put(std::string_view bytes) {
@@ -143,6 +153,11 @@ class key_mode {
   public:
     key_mode() {
         ok_ = ::tcgetattr(STDIN_FILENO, &saved_) == 0;
+        enter();
+    }
+    ~key_mode() { leave(); }
+    // Also again after a stop: the shell has put its own settings back.
+    void enter() {
         if (!ok_)
             return;
         termios keys = saved_;
@@ -152,11 +167,19 @@ class key_mode {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &keys);
         put("\x1b[?25l"); // the cursor would flicker over the redrawn text
     }
-    ~key_mode() {
+    void leave() {
         if (!ok_)
             return;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
         put("\x1b[?25h");
+        // Ctrl-Z stops a caller of ours at once, and its shell may take the
+        // terminal back before we are done here; SIGTTOU would then stop us
+        // with the terminal still in our mode.
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        ::sigprocmask(SIG_BLOCK, &ttou, &old);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        ::sigprocmask(SIG_SETMASK, &old, nullptr);
     }
     key_mode(const key_mode&) = delete;
     key_mode& operator=(const key_mode&) = delete;
@@ -166,16 +189,35 @@ class key_mode {
     bool ok_ = false;
 };
 
-void catch_ending_signals() {
+// No SA_RESTART: the wait for a key ends at once, so the display follows the
+// terminal's new size and a signal is answered within a moment.
+void catch_signal(int sig, void (*handler)(int)) {
     struct sigaction sa {};
-    sa.sa_handler = note_signal;
+    sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+}
+
+void catch_ending_signals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        ::sigaction(sig, &sa, nullptr);
-    // No SA_RESTART: the wait for a key ends at once and the display follows
-    // the terminal's new size.
-    sa.sa_handler = note_resize;
-    ::sigaction(SIGWINCH, &sa, nullptr);
+        catch_signal(sig, note_signal);
+    catch_signal(SIGWINCH, note_resize);
+    catch_signal(SIGCONT, note_continue);
+    // Ctrl-Z stops us only once the terminal is the shell's again; a caller
+    // that ignores it keeps it ignored.
+    struct sigaction old {};
+    if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+        catch_signal(SIGTSTP, note_stop);
+}
+
+// Stops as Ctrl-Z asked, with the terminal as the shell expects it meanwhile.
+void stop_for_shell(key_mode& keys) {
+    keys.leave();
+    put("\r\n"); // the shell's notice starts below the display
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    // Here again once continued.
+    catch_signal(SIGTSTP, note_stop);
 }
 
 // Re-raises a caught signal with its default action, so the caller sees how
@@ -209,6 +251,13 @@ class live_display {
     live_display(const live_display&) = delete;
     live_display& operator=(const live_display&) = delete;
 
+    // Draws the display anew where the cursor is, leaving the old one: after a
+    // stop, the shell has written below it.
+    void restart() {
+        frame_.clear();
+        show(shown_);
+    }
+
     void show(const std::string& text) {
         const terminal_size size = size_of_terminal();
         std::vector<std::string> frame = live_frame(text, size.columns, size.rows);
@@ -237,6 +286,15 @@ int run_live(const std::string& pid, const std::string& text) {
             const int ready = ::poll(&in, 1, poll_interval_ms);
             if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) && closing_key_typed())
                 break;
+            if (stop_asked) {
+                stop_asked = 0;
+                stop_for_shell(keys);
+            }
+            if (continued) {
+                continued = 0;
+                keys.enter();
+                display.restart();
+            }
             if (resized) {
                 resized = 0;
                 display.show(display.shown());
