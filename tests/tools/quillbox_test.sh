@@ -318,6 +318,20 @@ keys)
     press "quillbox enter $$" Return
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "Enter: status $status"
+
+    # Started with standard error (or all three) closed, as a launcher may:
+    # the display's connection must not end up where standard error belongs.
+    for closed in "2" "0 1 2"; do
+        redirections=""
+        for fd in $closed; do redirections+=" $fd>&-"; done
+        eval 'IMGUI_DIALOG_CAPTION="quillbox closed $$" "$qb" --show-message "$report"' \
+            "$redirections &"
+        qb_pid=$!
+        id=$(find_window "quillbox closed $$") || fail "no window with fds $closed closed"
+        "$close_window" "$id" || fail "could not ask the window to close"
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "fds $closed closed: status $status"
+    done
     ;;
 copy)
     # "Copy" puts the whole message on the clipboard and says so for a
