@@ -656,6 +656,18 @@ terminal)
     [[ $(wait_status) == status=0 ]] || fail "q after fg: $(cat "$work/status" 2>/dev/null; pane)"
     diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after fg and q"
     [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
+
+    # Started in the background it waits for the terminal, and once brought
+    # to the foreground draws its display once.
+    rm -f "$work/status"
+    tmux -S "$tmux_socket" send-keys clear Enter "bash $work/run &" Enter
+    sleep 0.5
+    tmux -S "$tmux_socket" send-keys fg Enter
+    wait_pane "RANDOM-ACCESS MEMORY USED: 1.50 GB" || fail "not drawn after fg: $(pane)"
+    sleep 0.3
+    (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "drawn more than once: $(pane)"
+    tmux -S "$tmux_socket" send-keys q
+    [[ $(wait_status) == status=0 ]] || fail "q after a start in the background: $(pane)"
     ;;
 small_terminal)
     # A terminal with fewer rows than the report: what fits, a last line

@@ -3,6 +3,7 @@
 #include "pipe_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
@@ -164,7 +165,10 @@ class key_mode {
         keys.c_lflag &= ~tcflag_t(ICANON | ECHO);
         keys.c_cc[VMIN] = 0;
         keys.c_cc[VTIME] = 0;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+        // Started in the background, we stop here until brought to the
+        // foreground, and being continued interrupts the call.
+        while (::tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0 && errno == EINTR) {
+        }
         put("\x1b[?25l"); // the cursor would flicker over the redrawn text
     }
     void leave() {
@@ -281,6 +285,9 @@ int run_live(const std::string& pid, const std::string& text) {
     {
         key_mode keys;
         live_display display(text);
+        // Started in the background, we were stopped before the first frame:
+        // it is drawn after that, once.
+        continued = 0;
         while (caught_signal == 0) {
             pollfd in{STDIN_FILENO, POLLIN, 0};
             const int ready = ::poll(&in, 1, poll_interval_ms);
