@@ -633,6 +633,20 @@ terminal)
     diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after Ctrl-C"
     [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
 
+    # Other signals that end a program put the terminal back just the same.
+    tty=$(tmux -S "$tmux_socket" display -p '#{pane_tty}')
+    for sig in TERM USR1 ALRM PIPE; do
+        run_in_tmux
+        send "${report/1.50 GB/$sig}"
+        wait_pane "RANDOM-ACCESS MEMORY USED: $sig" || fail "not live before SIG$sig: $(pane)"
+        kill -s "$sig" "$(ps -t "$tty" -o pid=,comm= | awk '$2 == "quillbox" { print $1 }')"
+        [[ $(wait_status) == status=$((128 + $(kill -l "$sig"))) ]] ||
+            fail "SIG$sig: $(cat "$work/status" 2>/dev/null)"
+        diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after SIG$sig"
+        [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] ||
+            fail "cursor left hidden after SIG$sig"
+    done
+
     # Ctrl-Z hands the terminal back to the shell as it was (cursor shown);
     # after fg the display is drawn afresh, live and in its own mode again,
     # so a single q still ends it.

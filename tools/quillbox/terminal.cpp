@@ -202,16 +202,23 @@ void catch_signal(int sig, void (*handler)(int)) {
     ::sigaction(sig, &sa, nullptr);
 }
 
+// What a caller has us ignore stays ignored.
+void catch_unless_ignored(int sig, void (*handler)(int)) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+        catch_signal(sig, handler);
+}
+
 void catch_ending_signals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         catch_signal(sig, note_signal);
+    // The rest of those that end a program by default.
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
+        catch_unless_ignored(sig, note_signal);
     catch_signal(SIGWINCH, note_resize);
     catch_signal(SIGCONT, note_continue);
-    // Ctrl-Z stops us only once the terminal is the shell's again; a caller
-    // that ignores it keeps it ignored.
-    struct sigaction old {};
-    if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-        catch_signal(SIGTSTP, note_stop);
+    // Ctrl-Z stops us only once the terminal is the shell's again.
+    catch_unless_ignored(SIGTSTP, note_stop);
 }
 
 // Stops as Ctrl-Z asked, with the terminal as the shell expects it meanwhile.
