@@ -340,6 +340,13 @@ std::string terminal_form(std::string_view text) {
         bool whole = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; whole && k < length; ++k)
             whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (whole) {
+            // Not a longer form than needed (ESC as e0 80 9b), not a UTF-16
+            // surrogate, not past U+10FFFF: a lax decoder would act on those.
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            whole = !(byte == 0xe0 && second < 0xa0) && !(byte == 0xf0 && second < 0x90) &&
+                    !(byte == 0xed && second > 0x9f) && !(byte == 0xf4 && second > 0x8f);
+        }
         if (!whole) {
             // A byte outside any character: as a C1 control (0x80 to 0x9f) it
             // would act on a terminal that reads 8-bit controls, and any other
