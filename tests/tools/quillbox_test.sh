@@ -318,6 +318,20 @@ keys)
     press "quillbox enter $$" Return
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "Enter: status $status"
+
+    # Started with standard error (or all three) closed, as a launcher may:
+    # the display's connection must not end up where standard error belongs.
+    for closed in "2" "0 1 2"; do
+        redirections=""
+        for fd in $closed; do redirections+=" $fd>&-"; done
+        eval 'IMGUI_DIALOG_CAPTION="quillbox closed $$" "$qb" --show-message "$report"' \
+            "$redirections &"
+        qb_pid=$!
+        id=$(find_window "quillbox closed $$") || fail "no window with fds $closed closed"
+        "$close_window" "$id" || fail "could not ask the window to close"
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "fds $closed closed: status $status"
+    done
     ;;
 copy)
     # "Copy" puts the whole message on the clipboard and says so for a
@@ -618,6 +632,56 @@ terminal)
     [[ $(wait_status) == status=130 ]] || fail "Ctrl-C: $(cat "$work/status" 2>/dev/null)"
     diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after Ctrl-C"
     [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
+
+    # Other signals that end a program put the terminal back just the same.
+    tty=$(tmux -S "$tmux_socket" display -p '#{pane_tty}')
+    for sig in TERM USR1 ALRM PIPE; do
+        run_in_tmux
+        send "${report/1.50 GB/$sig}"
+        wait_pane "RANDOM-ACCESS MEMORY USED: $sig" || fail "not live before SIG$sig: $(pane)"
+        kill -s "$sig" "$(ps -t "$tty" -o pid=,comm= | awk '$2 == "quillbox" { print $1 }')"
+        [[ $(wait_status) == status=$((128 + $(kill -l "$sig"))) ]] ||
+            fail "SIG$sig: $(cat "$work/status" 2>/dev/null)"
+        diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after SIG$sig"
+        [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] ||
+            fail "cursor left hidden after SIG$sig"
+    done
+
+    # Ctrl-Z hands the terminal back to the shell as it was (cursor shown);
+    # after fg the display is drawn afresh, live and in its own mode again,
+    # so a single q still ends it.
+    run_in_tmux
+    send "${report/1.50 GB/3.75 GB}" # the earlier run's text is still on the screen
+    wait_pane "RANDOM-ACCESS MEMORY USED: 3.75 GB" || fail "not live a third time: $(pane)"
+    tmux -S "$tmux_socket" send-keys C-z
+    wait_pane "Stopped" || fail "Ctrl-Z did not stop it: $(pane)"
+    # The shell may report the script stopped a moment before quillbox is.
+    for _ in $(seq 20); do
+        [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] && break
+        sleep 0.1
+    done
+    [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] ||
+        fail "cursor left hidden while stopped"
+    tmux -S "$tmux_socket" send-keys clear Enter fg Enter
+    wait_pane "RANDOM-ACCESS MEMORY USED: 3.75 GB" || fail "not drawn again after fg: $(pane)"
+    send "${report/1.50 GB/4.50 GB}"
+    wait_pane "RANDOM-ACCESS MEMORY USED: 4.50 GB" || fail "no live update after fg: $(pane)"
+    tmux -S "$tmux_socket" send-keys q
+    [[ $(wait_status) == status=0 ]] || fail "q after fg: $(cat "$work/status" 2>/dev/null; pane)"
+    diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not restored after fg and q"
+    [[ $(tmux -S "$tmux_socket" display -p '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
+
+    # Started in the background it waits for the terminal, and once brought
+    # to the foreground draws its display once.
+    rm -f "$work/status"
+    tmux -S "$tmux_socket" send-keys clear Enter "bash $work/run &" Enter
+    sleep 0.5
+    tmux -S "$tmux_socket" send-keys fg Enter
+    wait_pane "RANDOM-ACCESS MEMORY USED: 1.50 GB" || fail "not drawn after fg: $(pane)"
+    sleep 0.3
+    (($(pane | grep -c "OS DEVICE NAME") == 1)) || fail "drawn more than once: $(pane)"
+    tmux -S "$tmux_socket" send-keys q
+    [[ $(wait_status) == status=0 ]] || fail "q after a start in the background: $(pane)"
     ;;
 small_terminal)
     # A terminal with fewer rows than the report: what fits, a last line

@@ -47,6 +47,19 @@ TEST(QuillboxTerminal, FormEndsInALineFeedAndDefusesControlCharacters) {
         {"\xe2\x82\n", "??\n"},
         {"\xff\xa9\n", "??\n"},
         {"\xc0\x80\n", "??\n"},
+        // Longer forms than needed (of ESC and CSI here), UTF-16 surrogates
+        // and numbers past U+10FFFF are not characters either: a lax decoder
+        // would act on them.
+        {"\xe0\x80\x9b[2J\n", "???[2J\n"},
+        {"\xe0\x82\x9b"
+         "31m\n",
+         "???31m\n"},
+        {"\xf0\x80\x80\x9b\n", "????\n"},
+        {"\xed\xa0\x80\n", "???\n"},
+        {"\xf4\x90\x80\x80\n", "????\n"},
+        // The first and last characters of each length stay.
+        {"\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\n",
+         "\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\n"},
     };
     for (const auto& [in, want] : cases)
         EXPECT_EQ(terminal_form(in), want) << in;

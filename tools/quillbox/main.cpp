@@ -6,8 +6,10 @@
 #include "settings.h"
 #include "terminal.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,20 @@ bool display_announced() {
     return false;
 }
 
+// A launcher may start us with standard descriptors closed. The display's
+// connection would then take one of their numbers, and whatever is meant for
+// standard error (Mesa's complaints, and quieting them) would reach the X
+// server instead; /dev/null holds their places.
+void hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number: this one, the ones below being open.
+        if (::open("/dev/null", O_RDWR) != fd)
+            return;
+    }
+}
+
 int show_message(const std::string& text) {
     const dialog_settings settings = read_settings(process_env);
     // Without a display SDL might try the console's graphics, which a user at
@@ -39,6 +55,7 @@ int show_message(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     // Only the character type: Xlib then writes non-ASCII captions in the
     // user's encoding (and _NET_WM_NAME in UTF-8). Numbers keep being read
     // with a full stop whatever the user's language.

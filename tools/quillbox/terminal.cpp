@@ -3,6 +3,7 @@
 #include "pipe_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
@@ -19,6 +20,8 @@ constexpr int tab_width = 8;
 
 volatile std::sig_atomic_t caught_signal = 0;
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t stop_asked = 0; // Ctrl-Z
+volatile std::sig_atomic_t continued = 0;
 
 extern "C" void note_signal(int sig) {
     caught_signal = sig;
@@ -26,6 +29,14 @@ extern "C" void note_signal(int sig) {
 
 extern "C" void note_resize(int) {
     resized = 1;
+}
+
+extern "C" void note_stop(int) {
+    stop_asked = 1;
+}
+
+extern "C" void note_continue(int) {
+    continued = 1;
 }
 
 void put(std::string_view bytes) {
@@ -143,20 +154,36 @@ class key_mode {
   public:
     key_mode() {
         ok_ = ::tcgetattr(STDIN_FILENO, &saved_) == 0;
+        enter();
+    }
+    ~key_mode() { leave(); }
+    // Also again after a stop: the shell has put its own settings back.
+    void enter() {
         if (!ok_)
             return;
         termios keys = saved_;
         keys.c_lflag &= ~tcflag_t(ICANON | ECHO);
         keys.c_cc[VMIN] = 0;
         keys.c_cc[VTIME] = 0;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+        // Started in the background, we stop here until brought to the
+        // foreground, and being continued interrupts the call.
+        while (::tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0 && errno == EINTR) {
+        }
         put("\x1b[?25l"); // the cursor would flicker over the redrawn text
     }
-    ~key_mode() {
+    void leave() {
         if (!ok_)
             return;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
         put("\x1b[?25h");
+        // Ctrl-Z stops a caller of ours at once, and its shell may take the
+        // terminal back before we are done here; SIGTTOU would then stop us
+        // with the terminal still in our mode.
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        ::sigprocmask(SIG_BLOCK, &ttou, &old);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        ::sigprocmask(SIG_SETMASK, &old, nullptr);
     }
     key_mode(const key_mode&) = delete;
     key_mode& operator=(const key_mode&) = delete;
@@ -166,16 +193,42 @@ class key_mode {
     bool ok_ = false;
 };
 
-void catch_ending_signals() {
+// No SA_RESTART: the wait for a key ends at once, so the display follows the
+// terminal's new size and a signal is answered within a moment.
+void catch_signal(int sig, void (*handler)(int)) {
     struct sigaction sa {};
-    sa.sa_handler = note_signal;
+    sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+}
+
+// What a caller has us ignore stays ignored.
+void catch_unless_ignored(int sig, void (*handler)(int)) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+        catch_signal(sig, handler);
+}
+
+void catch_ending_signals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        ::sigaction(sig, &sa, nullptr);
-    // No SA_RESTART: the wait for a key ends at once and the display follows
-    // the terminal's new size.
-    sa.sa_handler = note_resize;
-    ::sigaction(SIGWINCH, &sa, nullptr);
+        catch_signal(sig, note_signal);
+    // The rest of those that end a program by default.
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
+        catch_unless_ignored(sig, note_signal);
+    catch_signal(SIGWINCH, note_resize);
+    catch_signal(SIGCONT, note_continue);
+    // Ctrl-Z stops us only once the terminal is the shell's again.
+    catch_unless_ignored(SIGTSTP, note_stop);
+}
+
+// Stops as Ctrl-Z asked, with the terminal as the shell expects it meanwhile.
+void stop_for_shell(key_mode& keys) {
+    keys.leave();
+    put("\r\n"); // the shell's notice starts below the display
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    // Here again once continued.
+    catch_signal(SIGTSTP, note_stop);
 }
 
 // Re-raises a caught signal with its default action, so the caller sees how
@@ -209,6 +262,13 @@ class live_display {
     live_display(const live_display&) = delete;
     live_display& operator=(const live_display&) = delete;
 
+    // Draws the display anew where the cursor is, leaving the old one: after a
+    // stop, the shell has written below it.
+    void restart() {
+        frame_.clear();
+        show(shown_);
+    }
+
     void show(const std::string& text) {
         const terminal_size size = size_of_terminal();
         std::vector<std::string> frame = live_frame(text, size.columns, size.rows);
@@ -232,11 +292,23 @@ int run_live(const std::string& pid, const std::string& text) {
     {
         key_mode keys;
         live_display display(text);
+        // Started in the background, we were stopped before the first frame:
+        // it is drawn after that, once.
+        continued = 0;
         while (caught_signal == 0) {
             pollfd in{STDIN_FILENO, POLLIN, 0};
             const int ready = ::poll(&in, 1, poll_interval_ms);
             if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) && closing_key_typed())
                 break;
+            if (stop_asked) {
+                stop_asked = 0;
+                stop_for_shell(keys);
+            }
+            if (continued) {
+                continued = 0;
+                keys.enter();
+                display.restart();
+            }
             if (resized) {
                 resized = 0;
                 display.show(display.shown());
@@ -268,6 +340,13 @@ std::string terminal_form(std::string_view text) {
         bool whole = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; whole && k < length; ++k)
             whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (whole) {
+            // Not a longer form than needed (ESC as e0 80 9b), not a UTF-16
+            // surrogate, not past U+10FFFF: a lax decoder would act on those.
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            whole = !(byte == 0xe0 && second < 0xa0) && !(byte == 0xf0 && second < 0x90) &&
+                    !(byte == 0xed && second > 0x9f) && !(byte == 0xf4 && second > 0x8f);
+        }
         if (!whole) {
             // A byte outside any character: as a C1 control (0x80 to 0x9f) it
             // would act on a terminal that reads 8-bit controls, and any other
