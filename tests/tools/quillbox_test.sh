@@ -558,6 +558,23 @@ no_gl)
         [[ ! -s $work/qb.err ]] || fail "$broken: printed $(head -c 300 "$work/qb.err")"
     done
 
+    # A line far wider than the window puts shapes some 200,000 pixels out,
+    # where SDL's own renderer would overflow and crash; it is drawn, and
+    # scrolled to its end, as any other.
+    long_line="END: $(head -c 20000 /dev/zero | tr '\0' x) end"
+    for round in 1 2 3; do
+        start_dialog "quillbox long $round $$" "$long_line" LIBGL_ALWAYS_INDIRECT=1
+        id=$(find_window "quillbox long $round $$") ||
+            { wait_exit "$qb_pid"; fail "a long line ended it: status $status"; }
+        shoot "$id" "$artefacts/no-gl-long.png" || fail "long line: window stays blank"
+        xdotool windowraise "$id" key --window "$id" ctrl+End
+        sleep 0.3
+        kill -0 "$qb_pid" 2>/dev/null || { wait_exit "$qb_pid"; fail "scrolled to the end: status $status"; }
+        close_dialog "quillbox long $round $$"
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "long line: status $status"
+    done
+
     start_dialog "quillbox parent $$" "parent"
     parent_pid=$qb_pid
     parent=$(find_window "quillbox parent $$") || fail "no parent window"

@@ -1,6 +1,7 @@
 #include "dialog_surface.h"
 
 #include <SDL_opengl.h>
+#include <algorithm>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <backends/imgui_impl_sdlrenderer.h>
@@ -111,6 +112,24 @@ bool open_with_renderer(dialog_surface& s, const char* caption, int width, int h
     return true;
 }
 
+// SDL 2's own renderer overflows on coordinates far outside its target and
+// crashes: a line of 20,000 characters puts the text field's shapes some
+// 200,000 pixels out. Nothing there is seen, so each vertex is pulled in to a
+// margin around the window; the shapes that reach so far are solid fills
+// (glyphs are culled long before), whose visible part stays the same.
+void keep_vertices_near_the_window(ImDrawData* data) {
+    constexpr float margin = 1024.0f;
+    const ImVec2 low{data->DisplayPos.x - margin, data->DisplayPos.y - margin};
+    const ImVec2 high{data->DisplayPos.x + data->DisplaySize.x + margin,
+                      data->DisplayPos.y + data->DisplaySize.y + margin};
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        for (ImDrawVert& vertex : data->CmdLists[i]->VtxBuffer) {
+            vertex.pos.x = std::clamp(vertex.pos.x, low.x, high.x);
+            vertex.pos.y = std::clamp(vertex.pos.y, low.y, high.y);
+        }
+    }
+}
+
 } // namespace
 
 bool open_surface(dialog_surface& surface, const char* caption, int width, int height) {
@@ -138,6 +157,7 @@ void present_frame(const dialog_surface& surface, ImVec4 backdrop) {
         SDL_SetRenderDrawColor(surface.renderer, channel(backdrop.x), channel(backdrop.y),
                                channel(backdrop.z), 255);
         SDL_RenderClear(surface.renderer);
+        keep_vertices_near_the_window(ImGui::GetDrawData());
         ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
         SDL_RenderPresent(surface.renderer);
         return;
