@@ -39,6 +39,13 @@ void hold_stop_signals() {
             sigaddset(&stop_signals, signal_number);
         }
     }
+    // An ignored SIGCHLD would have the kernel reap the dialog unasked and send
+    // no signal: neither the shell test nor the wait below could see it end.
+    struct sigaction child {};
+    if (sigaction(SIGCHLD, nullptr, &child) == 0 && child.sa_handler == SIG_IGN) {
+        child.sa_handler = SIG_DFL;
+        sigaction(SIGCHLD, &child, nullptr);
+    }
     waited_for = stop_signals;
     sigaddset(&waited_for, SIGCHLD);
     pthread_sigmask(SIG_BLOCK, &waited_for, &mask_at_start);

@@ -11,7 +11,8 @@ namespace about {
 
 // Holds the stop signals, and SIGCHLD, which tells of the dialog's end, in
 // this thread and every thread it starts afterwards: call it before the first.
-// A stop signal ignored when the tool was started (by nohup, say) stays ignored.
+// A stop signal ignored when the tool was started (by nohup, say) stays ignored;
+// an ignored SIGCHLD goes back to its default, for the dialog too.
 void hold_stop_signals();
 
 // The signal mask the tool was started with, for the dialog to start with.

@@ -137,6 +137,18 @@ TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
     EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
 }
 
+// A parent that ignores SIGCHLD (so its children are reaped unasked) passes
+// that on: the dialog is still shown, and its end still ends the tool.
+TEST(Exit, AnIgnoredChildSignalStillShowsTheDialogAndEndsWithIt) {
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog, "read");
+    options.ignored_signals = {SIGCHLD};
+    tool_process tool(options);
+    expect_clean_end(tool);
+    ASSERT_TRUE(dialog.ran()) << "no dialog shown";
+    expect_one_message(dialog.message(1));
+}
+
 TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     // A copy alone in its directory, so that no dialog is found beside it either.
     const temp_dir lone;
