@@ -42,6 +42,9 @@ struct updater_state {
     bool ended = false;
     int waiting_handle = -1;
     int release_reader = -1;
+    // Held while the updater waits, and given up for the releasing reader: at
+    // the limit of open descriptors the stop could not open one otherwise.
+    int release_slot = -1;
 };
 
 updater_state state;
@@ -106,11 +109,20 @@ int open_when_read(int handle) {
         if (state.stop_requested.load()) {
             return -1;
         }
+        // No wait that the stop could not end.
+        state.release_slot = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+        if (state.release_slot < 0) {
+            return -1;
+        }
         state.waiting_handle = handle;
     }
     const int pipe = reopen(handle, O_WRONLY);
     std::lock_guard lock(state.lock);
     state.waiting_handle = -1;
+    if (state.release_slot >= 0) {
+        close(state.release_slot);
+        state.release_slot = -1;
+    }
     return pipe;
 }
 
@@ -212,6 +224,8 @@ void request_updater_stop() {
     // Holding a reader open releases the updater's open whether it is already
     // waiting or about to; the updater closes it when it ends.
     if (state.waiting_handle >= 0 && state.release_reader < 0) {
+        close(state.release_slot);
+        state.release_slot = -1;
         state.release_reader = reopen(state.waiting_handle, O_RDONLY | O_NONBLOCK);
     }
     state.changed.notify_all();

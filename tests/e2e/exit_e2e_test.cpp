@@ -149,6 +149,22 @@ TEST(Exit, AnIgnoredChildSignalStillShowsTheDialogAndEndsWithIt) {
     expect_one_message(dialog.message(1));
 }
 
+// However few descriptors the tool may open, it ends once the dialog has (the
+// dialog's shell may not even run, and says so).
+TEST(Exit, ALowDescriptorLimitNeverHoldsUpTheEnd) {
+    for (rlim_t limit = 4; limit <= 16; ++limit) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const fake_dialog dialog;
+        run_options options = with_dialog(dialog, "read");
+        options.open_files_limit = limit;
+        tool_process tool(options);
+        ASSERT_TRUE(tool.wait()) << "the tool did not end within 5 s";
+        EXPECT_TRUE(tool.exited_with_zero()) << "status " << tool.status();
+        EXPECT_EQ(tool.out(), "");
+        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    }
+}
+
 TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     // A copy alone in its directory, so that no dialog is found beside it either.
     const temp_dir lone;
