@@ -1,5 +1,7 @@
 #include "driver/stop_signals.h"
 
+#include "live/updater.h"
+
 #include <cerrno>
 #include <initializer_list>
 #include <pthread.h>
@@ -29,7 +31,35 @@ int take_pending_stop_signal() {
     return signal_number > 0 ? signal_number : 0;
 }
 
+// Only calls that a handler may make: the main thread may have been anywhere.
+void end_at_once(int signal_number) {
+    remove_first_pipe_at_once();
+    signal(signal_number, SIG_DFL);
+    raise(signal_number); // taken as the handler returns
+}
+
 } // namespace
+
+void end_at_once_on_stop_signal() {
+    struct sigaction action {};
+    action.sa_handler = end_at_once;
+    sigfillset(&action.sa_mask);
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        if (sigismember(&stop_signals, signal_number) == 1) {
+            sigaction(signal_number, &action, nullptr);
+        }
+    }
+    pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+}
+
+void hold_stop_signals_again() {
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        if (sigismember(&stop_signals, signal_number) == 1) {
+            signal(signal_number, SIG_DFL);
+        }
+    }
+}
 
 void hold_stop_signals() {
     sigemptyset(&stop_signals);

@@ -49,6 +49,16 @@ struct updater_state {
 
 updater_state state;
 
+// The first pipe taken, for a removal from a signal handler: written once, by
+// the updater before the main thread goes on, and never again.
+struct first_pipe_record {
+    bool taken = false;
+    char path[64] = {};
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+first_pipe_record first_pipe;
+
 // A reader that closes early makes our write fail with EPIPE instead of ending
 // the process. Only this thread blocks the signal, so the shell and the dialog
 // inherit the caller's disposition and mask.
@@ -174,6 +184,12 @@ int take_pipe() {
     state.have_pipe = true;
     state.pipe_device = info.st_dev;
     state.pipe_inode = info.st_ino;
+    if (!first_pipe.taken && state.pipe_path.size() < sizeof first_pipe.path) {
+        state.pipe_path.copy(first_pipe.path, state.pipe_path.size());
+        first_pipe.device = info.st_dev;
+        first_pipe.inode = info.st_ino;
+        first_pipe.taken = true;
+    }
     return handle;
 }
 
@@ -244,6 +260,14 @@ void remove_pipe() {
     // name, and /tmp's sticky bit would not keep root's tool from removing it.
     if (is_own_fifo(info) && info.st_dev == state.pipe_device && info.st_ino == state.pipe_inode) {
         unlink(state.pipe_path.c_str());
+    }
+}
+
+void remove_first_pipe_at_once() {
+    struct stat info {};
+    if (first_pipe.taken && lstat(first_pipe.path, &info) == 0 && is_own_fifo(info) &&
+        info.st_dev == first_pipe.device && info.st_ino == first_pipe.inode) {
+        unlink(first_pipe.path);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tool_run.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -115,6 +116,26 @@ TEST(Graphics, AnAddressSpaceTooSmallForTheDriverOnlyLeavesTheGpuLinesOut) {
     expect_one_message(dialog.message(1));
 }
 
+// A listening socket for a free display number ":<number>", or -1. An abstract
+// socket is where a client looks first, and binding it tells that the number
+// is free.
+int listen_on_free_display(int* number) {
+    for (int candidate = 900; candidate < 1000; ++candidate) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(candidate);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        name.copy(address.sun_path + 1, name.size());
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd, 4) == 0) {
+            *number = candidate;
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
 // A display that passes its clients through to the shared X server and breaks
 // each connection once its client has sent `cut` bytes, as a server that ends
 // or a forwarded connection that drops would.
@@ -122,23 +143,7 @@ class breaking_display {
   public:
     breaking_display(const std::string& server, std::size_t cut) : cut_(cut) {
         server_path_ = "/tmp/.X11-unix/X" + server.substr(1, server.find('.') - 1);
-        // An abstract socket is where a client looks first, and binding it
-        // tells that the display number is free.
-        for (int number = 900; number < 1000 && listener_ < 0; ++number) {
-            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            name.copy(address.sun_path + 1, name.size());
-            const auto size =
-                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-            if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd, 4) == 0) {
-                listener_ = fd;
-                number_ = number;
-            } else {
-                close(fd);
-            }
-        }
+        listener_ = listen_on_free_display(&number_);
         if (listener_ >= 0 && pipe2(stop_, O_CLOEXEC) == 0) {
             thread_ = std::thread([this] { serve(); });
         }
@@ -256,6 +261,36 @@ TEST(Graphics, AConnectionThatBreaksDuringTheAttemptOnlyLeavesTheGpuLinesOut) {
         EXPECT_NE(report.find("CPU PROCESSOR: "), std::string::npos) << report;
         expect_one_message(dialog.message(1));
     }
+}
+
+// While the report is made, the tool may wait on a display that never answers
+// (a server stopped, a forwarded connection stalled); a stop signal must still
+// end it, as it ends the tool everywhere else. The listener's backlog takes the
+// connection; nothing ever answers it.
+TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayThatNeverAnswers) {
+    int number = -1;
+    const int silent = listen_on_free_display(&number);
+    ASSERT_GE(silent, 0) << "no free display number";
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const fake_dialog dialog;
+        run_options options = with_dialog(dialog, "read");
+        options.env.emplace_back("DISPLAY", ":" + std::to_string(number));
+        tool_process tool(options);
+        pollfd waiting{silent, POLLIN, 0};
+        ASSERT_EQ(poll(&waiting, 1, 5000), 1) << "the tool did not connect";
+        const int connection = accept4(silent, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        ASSERT_TRUE(tool.wait()) << "the tool did not end within 5 s";
+        close(connection);
+        EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
+            << "status " << tool.status();
+        EXPECT_FALSE(dialog.ran());
+        EXPECT_EQ(tool.out(), "");
+        EXPECT_EQ(tool.err(), "");
+        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    }
+    close(silent);
 }
 
 // SDL is loaded only when the graphics probes run: a machine without it (or
