@@ -33,6 +33,28 @@ std::string comparable_environment(const fake_dialog& dialog) {
     return kept;
 }
 
+// Runs the tool on the display, with the settings, and a dialog that reads
+// once: it must end cleanly and show a report with its host lines, which is
+// returned.
+std::string report_shown(const std::string& on_display,
+                         const std::vector<std::pair<std::string, std::string>>& settings) {
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog, "read");
+    options.env.emplace_back("DISPLAY", on_display);
+    options.env.insert(options.env.end(), settings.begin(), settings.end());
+    tool_process tool(options);
+    expect_clean_end(tool);
+    if (!dialog.ran()) {
+        ADD_FAILURE() << "no dialog shown";
+        return {};
+    }
+    const std::string report = dialog.args().at(1);
+    EXPECT_TRUE(is_report(report)) << report;
+    EXPECT_NE(report.find("CPU PROCESSOR: "), std::string::npos) << report;
+    expect_one_message(dialog.message(1));
+    return report;
+}
+
 // The attempt quiets SDL and Xlib through variables of its own; the dialog
 // must get the environment exactly as a run without graphics gives it, the
 // user's values of those variables included, set or not.
@@ -78,18 +100,7 @@ TEST(Graphics, AContextTheDisplayRefusesOnlyLeavesTheGpuLinesOut) {
     };
     for (const auto& [name, value] : settings) {
         SCOPED_TRACE(name);
-        const fake_dialog dialog;
-        run_options options = with_dialog(dialog, "read");
-        options.env.emplace_back("DISPLAY", display());
-        options.env.emplace_back(name, value);
-        tool_process tool(options);
-        expect_clean_end(tool);
-        ASSERT_TRUE(dialog.ran());
-        const std::string report = dialog.args().at(1);
-        EXPECT_TRUE(is_report(report)) << report;
-        EXPECT_NE(report.find("CPU PROCESSOR: "), std::string::npos) << report;
-        EXPECT_FALSE(has_gpu_line(report)) << report;
-        expect_one_message(dialog.message(1));
+        EXPECT_FALSE(has_gpu_line(report_shown(display(), {{name, value}})));
     }
 }
 
@@ -250,16 +261,7 @@ TEST(Graphics, AConnectionThatBreaksDuringTheAttemptOnlyLeavesTheGpuLinesOut) {
         SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
         const breaking_display broken(display(), cut);
         ASSERT_TRUE(broken.ready()) << "no free display number";
-        const fake_dialog dialog;
-        run_options options = with_dialog(dialog, "read");
-        options.env.emplace_back("DISPLAY", broken.name());
-        tool_process tool(options);
-        expect_clean_end(tool);
-        ASSERT_TRUE(dialog.ran());
-        const std::string report = dialog.args().at(1);
-        EXPECT_TRUE(is_report(report)) << report;
-        EXPECT_NE(report.find("CPU PROCESSOR: "), std::string::npos) << report;
-        expect_one_message(dialog.message(1));
+        report_shown(broken.name(), {});
     }
 }
 
