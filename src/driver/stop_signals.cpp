@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <pthread.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace about {
 namespace {
@@ -35,7 +36,15 @@ int take_pending_stop_signal() {
 void end_at_once(int signal_number) {
     remove_first_pipe_at_once();
     signal(signal_number, SIG_DFL);
-    raise(signal_number); // taken as the handler returns
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    raise(signal_number);
+    // Still here: the default action is to ignore it, as for the first
+    // process of a pid namespace. The tool ends all the same, as it would
+    // once the dialog has ended.
+    _exit(0);
 }
 
 } // namespace

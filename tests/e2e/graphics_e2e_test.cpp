@@ -295,6 +295,36 @@ TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayThatNeverAnswers) {
     close(silent);
 }
 
+// The first process of a pid namespace (a container's) is not ended by the
+// default action of a signal; the tool ends all the same, with status 0.
+TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayAlsoAsTheFirstProcessOfANamespace) {
+    int number = -1;
+    const int silent = listen_on_free_display(&number);
+    ASSERT_GE(silent, 0) << "no free display number";
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog, "read");
+    options.env.emplace_back("DISPLAY", ":" + std::to_string(number));
+    options.program = "/usr/bin/unshare";
+    options.args = {"-fp", "--mount-proc", tool_path};
+    tool_process unshare(options);
+    pollfd waiting{silent, POLLIN, 0};
+    if (poll(&waiting, 1, 5000) != 1) {
+        close(silent);
+        GTEST_SKIP() << "no pid namespace (the tool did not connect)";
+    }
+    const int connection = accept4(silent, nullptr, nullptr, SOCK_CLOEXEC);
+    const std::string unshare_task = "/proc/" + std::to_string(unshare.pid());
+    const pid_t tool_pid =
+        std::stoi(read_file(unshare_task + "/task/" + std::to_string(unshare.pid()) + "/children"));
+    ASSERT_EQ(kill(tool_pid, SIGTERM), 0);
+    const bool ended = unshare.wait();
+    close(connection);
+    close(silent);
+    ASSERT_TRUE(ended) << "the tool did not end within 5 s";
+    EXPECT_TRUE(unshare.exited_with_zero()) << "status " << unshare.status();
+    EXPECT_FALSE(dialog.ran());
+}
+
 // SDL is loaded only when the graphics probes run: a machine without it (or
 // with a broken copy) still gets the report, as when SDL cannot start.
 TEST(Graphics, WithoutTheSdlLibraryOnlyTheGpuLinesAreMissing) {
