@@ -152,6 +152,9 @@ TEST(Exit, AnIgnoredChildSignalStillShowsTheDialogAndEndsWithIt) {
 // However few descriptors the tool may open, it ends once the dialog has (the
 // dialog's shell may not even run, and says so).
 TEST(Exit, ALowDescriptorLimitNeverHoldsUpTheEnd) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime fails without descriptors of its own";
+#endif
     for (rlim_t limit = 4; limit <= 16; ++limit) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         const fake_dialog dialog;
