@@ -321,7 +321,7 @@ TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayAlsoAsTheFirstProcessOfANames
     close(connection);
     close(silent);
     ASSERT_TRUE(ended) << "the tool did not end within 5 s";
-    EXPECT_TRUE(unshare.exited_with_zero()) << "status " << unshare.status();
+    EXPECT_TRUE(unshare.exited_with_zero()) << "status " << unshare.status() << unshare.err();
     EXPECT_FALSE(dialog.ran());
 }
 
