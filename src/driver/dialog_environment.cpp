@@ -48,7 +48,9 @@ void apply_dialog_defaults() {
 std::string extended_search_path(const std::string& path, const std::string& directory) {
     std::string entry = directory;
     text_trim_end(entry, "/", 1);
-    if (entry.empty()) {
+    // A colon would make it two entries, the second relative to wherever the
+    // tool was started (or empty: the working directory itself).
+    if (entry.empty() || entry.find(':') != std::string::npos) {
         return path;
     }
     return path.empty() ? entry : path + ":" + entry;

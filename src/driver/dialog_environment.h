@@ -19,8 +19,9 @@ void extend_search_path();
 std::string system_search_path();
 
 // PATH with the directory appended (its trailing "/" removed, "/" kept for the
-// root). An empty PATH becomes the directory alone, and an empty directory
-// leaves PATH as it is: an empty entry would mean the current directory.
+// root). An empty PATH becomes the directory alone. An empty directory, or one
+// with a colon, leaves PATH as it is: an empty entry would mean the current
+// directory, and a colon would split the directory into two entries.
 std::string extended_search_path(const std::string& path, const std::string& directory);
 
 } // namespace about

@@ -11,6 +11,7 @@
 #include "util/executable_path.h"
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -36,12 +37,19 @@ int main() {
     // From here on only this thread writes to the environment.
     about::wait_for_first_pipe();
 
+    about::end_at_once_on_stop_signal();
     about::apply_dialog_defaults();
-    if (shell_available() && may_show_dialog()) {
+    const bool show_dialog = shell_available() && may_show_dialog();
+    std::string command;
+    if (show_dialog) {
         about::extend_search_path();
         // After the last environment write: SDL loads while the host facts come.
         about::gpu_preload();
-        about::run_dialog(about::build_dialog_command());
+        command = about::build_dialog_command();
+    }
+    about::hold_stop_signals_again();
+    if (show_dialog) {
+        about::run_dialog(command);
     }
 
     about::request_updater_stop();

@@ -1,9 +1,12 @@
 #include "driver/stop_signals.h"
 
+#include "live/updater.h"
+
 #include <cerrno>
 #include <initializer_list>
 #include <pthread.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace about {
 namespace {
@@ -29,7 +32,43 @@ int take_pending_stop_signal() {
     return signal_number > 0 ? signal_number : 0;
 }
 
+// Only calls that a handler may make: the main thread may have been anywhere.
+void end_at_once(int signal_number) {
+    remove_first_pipe_at_once();
+    signal(signal_number, SIG_DFL);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    raise(signal_number);
+    // Still here: the default action is to ignore it, as for the first
+    // process of a pid namespace. The tool ends all the same, as it would
+    // once the dialog has ended.
+    _exit(0);
+}
+
 } // namespace
+
+void end_at_once_on_stop_signal() {
+    struct sigaction action {};
+    action.sa_handler = end_at_once;
+    sigfillset(&action.sa_mask);
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        if (sigismember(&stop_signals, signal_number) == 1) {
+            sigaction(signal_number, &action, nullptr);
+        }
+    }
+    pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+}
+
+void hold_stop_signals_again() {
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        if (sigismember(&stop_signals, signal_number) == 1) {
+            signal(signal_number, SIG_DFL);
+        }
+    }
+}
 
 void hold_stop_signals() {
     sigemptyset(&stop_signals);
@@ -38,6 +77,13 @@ void hold_stop_signals() {
         if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
             sigaddset(&stop_signals, signal_number);
         }
+    }
+    // An ignored SIGCHLD would have the kernel reap the dialog unasked and send
+    // no signal: neither the shell test nor the wait below could see it end.
+    struct sigaction child {};
+    if (sigaction(SIGCHLD, nullptr, &child) == 0 && child.sa_handler == SIG_IGN) {
+        child.sa_handler = SIG_DFL;
+        sigaction(SIGCHLD, &child, nullptr);
     }
     waited_for = stop_signals;
     sigaddset(&waited_for, SIGCHLD);

@@ -1,7 +1,8 @@
 // A logout (SIGHUP), a request to end (SIGTERM) or an interrupt (SIGINT) ends
 // the dialog that the tool started; the tool then shuts down as usual and ends
-// as the signal asks. The signals are taken on the main thread, when it waits
-// for them, and never by a handler.
+// as the signal asks. Once the dialog may start, the signals are taken on the
+// main thread, when it waits for them, and never by a handler; before, one ends
+// the tool at once (end_at_once_on_stop_signal).
 #pragma once
 
 #include <csignal>
@@ -11,8 +12,20 @@ namespace about {
 
 // Holds the stop signals, and SIGCHLD, which tells of the dialog's end, in
 // this thread and every thread it starts afterwards: call it before the first.
-// A stop signal ignored when the tool was started (by nohup, say) stays ignored.
+// A stop signal ignored when the tool was started (by nohup, say) stays ignored;
+// an ignored SIGCHLD goes back to its default, for the dialog too.
 void hold_stop_signals();
+
+// From now until hold_stop_signals_again, on this thread, a stop signal ends
+// the tool at once, by a handler that removes the first update's pipe: while
+// the report is made the thread may be held up in a library for as long as a
+// display that never answers, and no dialog is there to end yet. Threads
+// started meanwhile must hold the signals themselves or end before the dialog.
+void end_at_once_on_stop_signal();
+
+// Holds the stop signals again, with their default action, so that one that
+// comes from now on is taken by stop_signal_came or wait_for_dialog.
+void hold_stop_signals_again();
 
 // The signal mask the tool was started with, for the dialog to start with.
 const sigset_t& signal_mask_at_start();

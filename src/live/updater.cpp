@@ -42,9 +42,22 @@ struct updater_state {
     bool ended = false;
     int waiting_handle = -1;
     int release_reader = -1;
+    // Held while the updater waits, and given up for the releasing reader: at
+    // the limit of open descriptors the stop could not open one otherwise.
+    int release_slot = -1;
 };
 
 updater_state state;
+
+// The first pipe taken, for a removal from a signal handler: written once, by
+// the updater before the main thread goes on, and never again.
+struct first_pipe_record {
+    bool taken = false;
+    char path[64] = {};
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+first_pipe_record first_pipe;
 
 // A reader that closes early makes our write fail with EPIPE instead of ending
 // the process. Only this thread blocks the signal, so the shell and the dialog
@@ -106,11 +119,20 @@ int open_when_read(int handle) {
         if (state.stop_requested.load()) {
             return -1;
         }
+        // No wait that the stop could not end.
+        state.release_slot = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+        if (state.release_slot < 0) {
+            return -1;
+        }
         state.waiting_handle = handle;
     }
     const int pipe = reopen(handle, O_WRONLY);
     std::lock_guard lock(state.lock);
     state.waiting_handle = -1;
+    if (state.release_slot >= 0) {
+        close(state.release_slot);
+        state.release_slot = -1;
+    }
     return pipe;
 }
 
@@ -162,6 +184,12 @@ int take_pipe() {
     state.have_pipe = true;
     state.pipe_device = info.st_dev;
     state.pipe_inode = info.st_ino;
+    if (!first_pipe.taken && state.pipe_path.size() < sizeof first_pipe.path) {
+        state.pipe_path.copy(first_pipe.path, state.pipe_path.size());
+        first_pipe.device = info.st_dev;
+        first_pipe.inode = info.st_ino;
+        first_pipe.taken = true;
+    }
     return handle;
 }
 
@@ -212,6 +240,8 @@ void request_updater_stop() {
     // Holding a reader open releases the updater's open whether it is already
     // waiting or about to; the updater closes it when it ends.
     if (state.waiting_handle >= 0 && state.release_reader < 0) {
+        close(state.release_slot);
+        state.release_slot = -1;
         state.release_reader = reopen(state.waiting_handle, O_RDONLY | O_NONBLOCK);
     }
     state.changed.notify_all();
@@ -230,6 +260,14 @@ void remove_pipe() {
     // name, and /tmp's sticky bit would not keep root's tool from removing it.
     if (is_own_fifo(info) && info.st_dev == state.pipe_device && info.st_ino == state.pipe_inode) {
         unlink(state.pipe_path.c_str());
+    }
+}
+
+void remove_first_pipe_at_once() {
+    struct stat info {};
+    if (first_pipe.taken && lstat(first_pipe.path, &info) == 0 && is_own_fifo(info) &&
+        info.st_dev == first_pipe.device && info.st_ino == first_pipe.inode) {
+        unlink(first_pipe.path);
     }
 }
 

@@ -33,4 +33,9 @@ const std::string& pipe_path();
 // too) stays. Call it once the updater has ended.
 void remove_pipe();
 
+// remove_pipe for the pipe of the first update, with only calls that a signal
+// handler may make; for use after wait_for_first_pipe, while the updater may
+// still run.
+void remove_first_pipe_at_once();
+
 } // namespace about

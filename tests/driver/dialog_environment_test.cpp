@@ -55,7 +55,7 @@ TEST(ApplyDialogDefaults, KeepsWhatTheUserSetEvenWhenEmpty) {
     });
 }
 
-TEST(ExtendedSearchPath, AppendsTheDirectoryWithoutAnEmptyEntry) {
+TEST(ExtendedSearchPath, AppendsTheDirectoryAsOneEntryWithoutAnEmptyOne) {
     const struct {
         std::string path, directory, expected;
     } cases[] = {
@@ -67,6 +67,9 @@ TEST(ExtendedSearchPath, AppendsTheDirectoryWithoutAnEmptyEntry) {
         {"", "/", "/"},
         {"/usr/bin", "", "/usr/bin"},
         {"", "", ""},
+        // A colon would split the directory into two entries.
+        {"/usr/bin", "/opt/tool:bin/", "/usr/bin"},
+        {"", "/opt/a:/", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(extended_search_path(c.path, c.directory), c.expected)

@@ -152,5 +152,25 @@ TEST(Dialog, WithoutPathTheStandardPathAndTheToolsDirectoryAreUsed) {
     }
 }
 
+// A colon cannot be part of a PATH entry: "/opt/x:bin" would name /opt/x and
+// "bin", a directory under wherever the tool was started.
+TEST(Dialog, AToolDirectoryWithAColonAddsNoEntryToPath) {
+    const fake_dialog dialog;
+    const temp_dir install;
+    const std::string directory = install.path() + "/tool:bin";
+    fs::create_directory(directory);
+    fs::copy_file(tool_path, directory + "/about-this-computer");
+    // Where the second half of the name would lead, from the working directory.
+    fs::create_directory(dialog.dir() + "/bin");
+    fs::copy_file(dialog.dir() + "/quillbox", dialog.dir() + "/bin/quillbox");
+    run_options options = with_dialog(dialog);
+    options.program = directory + "/about-this-computer";
+    options.env[0].second = "/usr/bin:/bin";
+    tool_process tool(options);
+    ASSERT_TRUE(tool.wait());
+    EXPECT_TRUE(tool.exited_with_zero()) << tool.status();
+    EXPECT_FALSE(dialog.ran()) << "a dialog was started from the working directory";
+}
+
 } // namespace
 } // namespace about::test

@@ -137,6 +137,40 @@ TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
     EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
 }
 
+// A parent that ignores SIGCHLD (so its children are reaped unasked) passes
+// that on: the dialog is still shown, and its end still ends the tool.
+TEST(Exit, AnIgnoredChildSignalStillShowsTheDialogAndEndsWithIt) {
+    const fake_dialog dialog;
+    run_options options = with_dialog(dialog, "read");
+    options.ignored_signals = {SIGCHLD};
+    tool_process tool(options);
+    expect_clean_end(tool);
+    ASSERT_TRUE(dialog.ran()) << "no dialog shown";
+    expect_one_message(dialog.message(1));
+}
+
+// However few descriptors the tool may open, it ends once the dialog has (the
+// dialog's shell may not even run, and says so).
+TEST(Exit, ALowDescriptorLimitNeverHoldsUpTheEnd) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime fails without descriptors of its own";
+#endif
+    for (rlim_t limit = 4; limit <= 16; ++limit) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const fake_dialog dialog;
+        run_options options = with_dialog(dialog, "read");
+        options.open_files_limit = limit;
+        tool_process tool(options);
+        ASSERT_TRUE(tool.wait()) << "the tool did not end within 5 s";
+        if (tool.err().find("error while loading shared libraries") != std::string::npos) {
+            continue; // descriptors inherited from the test leave none for the loader
+        }
+        EXPECT_TRUE(tool.exited_with_zero()) << "status " << tool.status();
+        EXPECT_EQ(tool.out(), "");
+        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    }
+}
+
 TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     // A copy alone in its directory, so that no dialog is found beside it either.
     const temp_dir lone;

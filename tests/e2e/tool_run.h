@@ -17,6 +17,7 @@
 #include <optional>
 #include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -179,6 +180,10 @@ struct run_options {
     std::string cwd;
     // Runs in the test once the tool's process id is known, before it starts.
     std::function<void(pid_t)> before_start;
+    // Signals the tool is started with ignored, as a parent may leave them.
+    std::vector<int> ignored_signals;
+    // The tool's limit of open descriptors; 0 keeps the test's own.
+    rlim_t open_files_limit = 0;
 };
 
 inline run_options with_dialog(const fake_dialog& dialog, const std::string& steps = "") {
@@ -291,10 +296,22 @@ class tool_process {
             (void)!read(go[0], &ready, 1); // end of file: the test is done preparing
             const int null = open("/dev/null", O_RDONLY);
             dup2(null, 0);
+            if (null > 0) {
+                close(null);
+            }
             dup2(out, 1);
             dup2(err, 2);
             if (chdir(cwd.c_str()) != 0) {
                 _exit(126);
+            }
+            for (const int signal_number : options.ignored_signals) {
+                signal(signal_number, SIG_IGN);
+            }
+            if (options.open_files_limit != 0) {
+                const rlimit limit{options.open_files_limit, options.open_files_limit};
+                if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                    _exit(125);
+                }
             }
             execve(argv[0], argv.data(), envp.data());
             _exit(127);

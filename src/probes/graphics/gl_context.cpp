@@ -10,6 +10,7 @@
 #endif
 
 #include <X11/Xlib.h>
+#include <csetjmp>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
@@ -178,15 +179,37 @@ int ignore_x_error(Display*, XErrorEvent*) {
     return 0;
 }
 
+// A connection that breaks during the attempt (the server ends, a forwarded
+// connection drops) is a fatal I/O error: Xlib calls exit(1) as soon as this
+// handler returns, before any dialog, and the pipe would stay in /tmp. So the
+// handler returns to the attempt instead; between the two lie only frames of
+// SDL, Mesa and Xlib, and ours without destructors. Outside the attempt it
+// returns, as the default does: nothing else talks to the X server.
+std::jmp_buf* connection_lost = nullptr;
+// Set once the connection broke: SDL and the GL libraries are left half-way,
+// and no later call may reach them, a renderer query included.
+bool connection_broke = false;
+
+int leave_attempt(Display*) {
+    if (connection_lost != nullptr) {
+        std::longjmp(*connection_lost, 1);
+    }
+    return 0;
+}
+
 void ignore_x_errors() {
     static bool installed = false;
     if (installed) {
         return;
     }
     if (void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {
-        if (const auto set_handler =
-                reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"))) {
+        const auto set_handler =
+            reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+        const auto set_io_handler =
+            reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+        if (set_handler != nullptr && set_io_handler != nullptr) {
             set_handler(ignore_x_error);
+            set_io_handler(leave_attempt);
             installed = true;
         }
     }
@@ -241,6 +264,20 @@ bool create_current_context(const sdl_entry_points& api) {
     return make_current(api, probe_window, context);
 }
 
+// SDL's start-up and the context; false too when the connection broke.
+bool start_video_and_context(const sdl_entry_points& api) {
+    std::jmp_buf lost;
+    if (setjmp(lost) != 0) {
+        connection_lost = nullptr;
+        connection_broke = true;
+        return false;
+    }
+    connection_lost = &lost;
+    const bool ready = init_video(api) && create_current_context(api);
+    connection_lost = nullptr;
+    return ready;
+}
+
 bool attempt() {
     const sdl_entry_points* api = sdl();
     if (api == nullptr) {
@@ -254,10 +291,7 @@ bool attempt() {
     // library start-up reads the environment while it is written.
     const gl_library_loader loader;
     set_hints(*api);
-    if (!init_video(*api)) {
-        return false;
-    }
-    return create_current_context(*api);
+    return start_video_and_context(*api);
 }
 
 } // namespace
@@ -280,6 +314,9 @@ void gl_preload() {
 }
 
 bool gl_context_ready() {
+    if (connection_broke) {
+        return false;
+    }
     if (probe_window != nullptr) {
         return true;
     }
