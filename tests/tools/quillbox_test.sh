@@ -599,6 +599,23 @@ fallback)
     [[ $out == "${report}status=0" ]] || fail "with a dead display: $out"
     out=$(env -u DISPLAY "$qb" --show-message ""; echo "status=$?")
     [[ $out == "status=0" ]] || fail "empty message: $out"
+
+    # Printed to a terminal (without a pipe, or with standard input not one),
+    # a message's control sequences are shown, not obeyed: the terminal keeps
+    # its title. Into a pipe the bytes go as given (above).
+    cat >"$work/run" <<SCRIPT
+unset DISPLAY WAYLAND_DISPLAY IMGUI_DIALOG_PID
+"$qb" --show-message "\$(printf 'title\033]2;hijacked\007 end')" </dev/null
+echo "status=\$?" >"$work/status"
+SCRIPT
+    tmux_socket=$work/tmux
+    tmux -S "$tmux_socket" -f /dev/null new-session -d -x 80 -y 10 bash --norc --noprofile ||
+        fail "tmux"
+    run_in_tmux
+    [[ $(wait_status) == status=0 ]] || fail "in a terminal: $(cat "$work/status" 2>/dev/null)"
+    wait_pane "title\?\]2;hijacked\? end" || fail "controls not shown as ?: $(pane)"
+    [[ $(tmux -S "$tmux_socket" display -p '#{pane_title}') != hijacked ]] ||
+        fail "the message retitled the terminal"
     ;;
 arguments)
     "$qb" --help >"$work/out" 2>"$work/err" || fail "--help status $?"

@@ -428,10 +428,11 @@ int run_terminal(const dialog_settings& settings, const std::string& text) {
     const bool interactive = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
     if (interactive && settings.live_pid)
         return run_live(*settings.live_pid, text);
-    // Elsewhere the bytes go out as given; a terminal also gets a final line
-    // feed so that its prompt starts on a line of its own.
-    const bool ends_open = !text.empty() && text.back() != '\n';
-    put(ends_open && ::isatty(STDOUT_FILENO) ? text + '\n' : text);
+    // A file or a pipe gets the bytes as given. A terminal would act on the
+    // control sequences a message may hold (retitle it, move its cursor), so
+    // it gets them as ?, and a final line feed so that its prompt starts on a
+    // line of its own.
+    put(::isatty(STDOUT_FILENO) ? terminal_form(text) : text);
     return 0;
 }
 
