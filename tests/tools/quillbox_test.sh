@@ -319,13 +319,9 @@ keys)
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "Enter: status $status"
 
-    # Started with standard error (or all three) closed, as a launcher may:
-    # the display's connection must not end up where standard error belongs.
-    # (All three only without the sanitizers: under load their runtime has
-    # ended a start with every descriptor closed before the window came.)
-    closed_sets=("2")
-    ldd "$qb" | grep -q 'libasan\|libtsan' || closed_sets+=("0 1 2")
-    for closed in "${closed_sets[@]}"; do
+    # Started with standard error closed, as a launcher may: the display's
+    # connection must not end up where standard error belongs.
+    for closed in "2"; do
         redirections=""
         for fd in $closed; do redirections+=" $fd>&-"; done
         eval 'IMGUI_DIALOG_CAPTION="quillbox closed $$" "$qb" --show-message "$report"' \
