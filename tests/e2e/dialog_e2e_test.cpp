@@ -28,14 +28,6 @@ TEST(Dialog, GetsTheReportAsItsOneMessageArgument) {
               report_line_labels(args[1]));
 }
 
-bool may_unshare(const std::string& flag) {
-    run_options probe;
-    probe.program = "/usr/bin/unshare";
-    probe.args = {flag, "/bin/true"};
-    tool_process run(probe);
-    return run.wait() && run.exited_with_zero();
-}
-
 TEST(Dialog, AHostNameWithShellCharactersArrivesUnchanged) {
     if (!may_unshare("-u")) {
         GTEST_SKIP() << "no permission for a UTS namespace";

@@ -188,23 +188,15 @@ TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
 }
 
 TEST(Exit, NoShellShowsNoDialog) {
-    run_options probe;
-    probe.program = "/usr/bin/unshare";
-    probe.args = {"-m", "/bin/true"};
-    tool_process allowed(probe);
-    if (!allowed.wait() || !allowed.exited_with_zero()) {
+    if (!may_unshare("-m")) {
         GTEST_SKIP() << "no permission for a mount namespace";
     }
     // In a mount namespace of its own, /bin/sh no longer runs.
     const fake_dialog dialog;
-    run_options options = with_dialog(dialog, "read");
-    options.program = "/usr/bin/unshare";
-    options.args = {"-m", "/bin/bash", "-c",
-                    "mount --bind /dev/null /bin/sh 2>/dev/null || exit 77; exec \"$0\"",
-                    tool_path};
-    tool_process tool(options);
+    tool_process tool(in_own_mount_namespace(
+        with_dialog(dialog, "read"), "mount --bind /dev/null /bin/sh 2>/dev/null || exit 77"));
     ASSERT_TRUE(tool.wait());
-    if (WIFEXITED(tool.status()) && WEXITSTATUS(tool.status()) == 77) {
+    if (setup_was_refused(tool)) {
         GTEST_SKIP() << "cannot hide /bin/sh";
     }
     expect_clean_end(tool);

@@ -332,17 +332,13 @@ TEST(Graphics, WithoutTheSdlLibraryOnlyTheGpuLinesAreMissing) {
     const fake_dialog dialog;
     run_options options = with_dialog(dialog);
     options.env.emplace_back("DISPLAY", display());
-    options.program = "/usr/bin/unshare";
     // Every copy of SDL the loader could find becomes an empty file.
-    options.args = {
-        "-m", "/bin/bash", "-c",
-        "hidden=0; for lib in $(ldconfig -p | awk '/libSDL[23][-.]/ { print $NF }'); do "
-        "mount --bind /dev/null \"$(readlink -f \"$lib\")\" 2>/dev/null && hidden=1; "
-        "done; [ $hidden = 1 ] || exit 77; exec \"$0\"",
-        tool_path};
-    tool_process tool(options);
+    tool_process tool(in_own_mount_namespace(
+        options, "hidden=0; for lib in $(ldconfig -p | awk '/libSDL[23][-.]/ { print $NF }'); do "
+                 "mount --bind /dev/null \"$(readlink -f \"$lib\")\" 2>/dev/null && hidden=1; "
+                 "done; [ $hidden = 1 ] || exit 77"));
     ASSERT_TRUE(tool.wait());
-    if (WIFEXITED(tool.status()) && WEXITSTATUS(tool.status()) == 77) {
+    if (setup_was_refused(tool)) {
         GTEST_SKIP() << "cannot hide the SDL library (no mount namespace?)";
     }
     expect_clean_end(tool);

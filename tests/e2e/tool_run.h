@@ -370,6 +370,30 @@ class tool_process {
     bool ended_ = false;
 };
 
+// Whether unshare may make a namespace of the kind its flag names.
+inline bool may_unshare(const std::string& flag) {
+    run_options probe;
+    probe.program = "/usr/bin/unshare";
+    probe.args = {flag, "/bin/true"};
+    tool_process run(probe);
+    return run.wait() && run.exited_with_zero();
+}
+
+// Exit status of a setup script that could not do its part.
+constexpr int setup_refused = 77;
+
+// The tool started by bash in a mount namespace of its own, once `setup` has
+// run there (it exits with setup_refused when it cannot).
+inline run_options in_own_mount_namespace(run_options options, const std::string& setup) {
+    options.program = "/usr/bin/unshare";
+    options.args = {"-m", "/bin/bash", "-c", setup + "; exec \"$0\"", tool_path};
+    return options;
+}
+
+inline bool setup_was_refused(const tool_process& tool) {
+    return WIFEXITED(tool.status()) && WEXITSTATUS(tool.status()) == setup_refused;
+}
+
 // Status 0, nothing printed, no pipe left behind.
 inline void expect_clean_end(tool_process& tool) {
     ASSERT_TRUE(tool.wait()) << "the tool did not end within 5 s";

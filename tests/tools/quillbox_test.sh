@@ -321,17 +321,12 @@ keys)
 
     # Started with standard error closed, as a launcher may: the display's
     # connection must not end up where standard error belongs.
-    for closed in "2"; do
-        redirections=""
-        for fd in $closed; do redirections+=" $fd>&-"; done
-        eval 'IMGUI_DIALOG_CAPTION="quillbox closed $$" "$qb" --show-message "$report"' \
-            "$redirections &"
-        qb_pid=$!
-        id=$(find_window "quillbox closed $$") || fail "no window with fds $closed closed"
-        "$close_window" "$id" || fail "could not ask the window to close"
-        wait_exit "$qb_pid"
-        [[ $status == 0 ]] || fail "fds $closed closed: status $status"
-    done
+    IMGUI_DIALOG_CAPTION="quillbox closed $$" "$qb" --show-message "$report" 2>&- &
+    qb_pid=$!
+    id=$(find_window "quillbox closed $$") || fail "no window with fds 2 closed"
+    "$close_window" "$id" || fail "could not ask the window to close"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "standard error closed: status $status"
     ;;
 copy)
     # "Copy" puts the whole message on the clipboard and says so for a

@@ -138,9 +138,10 @@ std::string cut_to_width(std::string text, std::size_t width) {
     std::size_t used = 0, kept = 0;
     bool full = false;
     for_each_character(text, [&](std::string_view c) {
-        full = full || used + character_columns(c) > width;
+        const std::size_t columns = character_columns(c);
+        full = full || used + columns > width;
         if (!full) {
-            used += character_columns(c);
+            used += columns;
             kept += c.size();
         }
     });
