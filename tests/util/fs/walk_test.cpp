@@ -6,8 +6,10 @@
 #include "util/fs/listing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace about {
@@ -22,7 +24,8 @@ using list = std::vector<std::string>;
 class WalkTest : public FsTree {
   protected:
     // The entries of a directory in byte order, as the listing walks them.
-    static void read_sorted(const std::string& directory, std::vector<walk_entry>& out) {
+    static void read_sorted(const fs_detail::walk_directory& directory,
+                            std::vector<walk_entry>& out) {
         fs_detail::read_with_status(directory, out, [](walk_entry&, const struct stat&) {});
         std::sort(out.begin(), out.end(),
                   [](const walk_entry& a, const walk_entry& b) { return a.path < b.path; });
@@ -36,11 +39,42 @@ class WalkTest : public FsTree {
         EXPECT_EQ(::stat(at(top).c_str(), &status), 0) << top;
         list seen;
         fs_detail::walk_tree<walk_entry>(visited, at(top), fs_detail::key_of(status), depth,
-                                         read_sorted, [&](const walk_entry& e) {
+                                         read_sorted, [&](const walk_entry& e, int) {
                                              seen.push_back(e.path.substr(at(top).size() + 1));
                                              return seen.back() != leave_at;
                                          });
         return seen;
+    }
+
+    // `levels` nested directories "d" below the new directory top, with the
+    // five bytes "five!" in a file "bottom" at the end: made through
+    // descriptors, as their paths pass what a path may be. Returns the path
+    // of the bottom file and leaves it open in bottom_fd.
+    std::string make_deep(const std::string& top, int levels, int& bottom_fd) const {
+        make_dir(top);
+        int fd = ::open(at(top).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        std::string path = at(top);
+        for (int level = 0; level < levels; ++level) {
+            EXPECT_EQ(::mkdirat(fd, "d", 0755), 0) << level;
+            const int below = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            EXPECT_GE(below, 0) << level;
+            ::close(fd);
+            fd = below;
+            path += "/d";
+        }
+        bottom_fd = ::openat(fd, "bottom", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        EXPECT_EQ(::write(bottom_fd, "five!", 5), 5);
+        ::close(fd);
+        return path + "/bottom";
+    }
+
+    // A tree the library could not delete must not stay behind.
+    void remove_if_left(const std::string& top) const {
+        if (present(top)) {
+            const std::string command = "rm -rf '" + at(top) + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+        }
     }
 };
 
@@ -103,6 +137,54 @@ TEST_F(WalkTest, DepthIsNotBoundByOpenDescriptors) {
         EXPECT_EQ(list_directory_recursive(root_, "", false), list{at(deep + "/bottom")});
         ::close(fd);
     });
+}
+
+// Far deeper than a path can name (PATH_MAX) or a process can hold
+// descriptors for: every walk reaches the bottom, and the paths handed out
+// are whole, however long.
+TEST_F(WalkTest, TreesDeeperThanAPathCanName) {
+    constexpr int levels = 6000;
+    int bottom_fd = -1;
+    const std::string bottom = make_deep("deep", levels, bottom_fd);
+    ASSERT_GT(bottom.size(), static_cast<std::size_t>(PATH_MAX));
+
+    list expected{bottom};
+    for (std::string directory = at("deep") + "/d/"; expected.size() <= levels; directory += "d/") {
+        expected.push_back(directory);
+    }
+    std::sort(expected.begin(), expected.end());
+    const auto listed = list_directory_recursive(at("deep"), "", true);
+    EXPECT_EQ(listed.size(), expected.size());
+    EXPECT_TRUE(listed == expected) << "the listing differs from the tree";
+    EXPECT_EQ(list_directory_recursive(at("deep"), "", false), list{bottom});
+
+    listing_clear();
+    EXPECT_EQ(listing_scan(at("deep"), "", true, true), expected.front());
+    EXPECT_EQ(listing_count(), expected.size());
+    EXPECT_EQ(listing_progress(), expected.size() + 1);
+    listing_clear();
+
+    EXPECT_EQ(directory_size(at("deep")), 5);
+    EXPECT_EQ(fd_find_paths(bottom_fd, at("deep"), true), bottom);
+    ::close(bottom_fd);
+    EXPECT_TRUE(directory_delete(at("deep")));
+    EXPECT_FALSE(present("deep"));
+    remove_if_left("deep");
+}
+
+// A delete holds a bounded number of descriptors whatever the depth, as
+// rm -rf does.
+TEST_F(WalkTest, DeletesTreesDeeperThanTheDescriptorLimit) {
+    int bottom_fd = -1;
+    make_deep("deep", 1500, bottom_fd);
+    ::close(bottom_fd);
+    in_fresh_process([&] {
+        const struct rlimit few = {64, 64};
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        EXPECT_TRUE(directory_delete(at("deep")));
+    });
+    EXPECT_FALSE(present("deep"));
+    remove_if_left("deep");
 }
 
 } // namespace
