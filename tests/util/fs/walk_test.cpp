@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -162,6 +163,13 @@ TEST_F(WalkTest, TreesDeeperThanAPathCanName) {
     EXPECT_EQ(listing_scan(at("deep"), "", true, true), expected.front());
     EXPECT_EQ(listing_count(), expected.size());
     EXPECT_EQ(listing_progress(), expected.size() + 1);
+    // The time orders read the times of the deepest entries too.
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 100000, 0}};
+    ASSERT_EQ(::futimens(bottom_fd, later), 0);
+    listing_clear();
+    listing_set_order(5); // newest modification first
+    EXPECT_EQ(listing_scan(at("deep"), "", true, true), bottom);
+    listing_set_order(0);
     listing_clear();
 
     EXPECT_EQ(directory_size(at("deep")), 5);

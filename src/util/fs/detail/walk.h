@@ -56,6 +56,25 @@ struct walk_directory {
 // follows them; -1 on failure. The descriptor is closed on exec.
 int open_directory_path(const std::string& path);
 
+// Reads the status of paths (links followed) that may be longer than a path
+// the system takes at once, as the walk hands them out: those are looked up
+// from the directory of the one before where they share it, so that a run in
+// byte order costs about one lookup each.
+class long_path_status {
+  public:
+    long_path_status() = default;
+    long_path_status(const long_path_status&) = delete;
+    long_path_status& operator=(const long_path_status&) = delete;
+    ~long_path_status();
+
+    // False where the status cannot be read.
+    bool read(const std::string& path, struct stat& status);
+
+  private:
+    std::string directory_; // the one fd_ is open on
+    int fd_ = -1;
+};
+
 // The path of an entry named name in the directory at path (which may be in
 // directory form).
 inline std::string entry_path(const std::string& directory, const char* name) {
