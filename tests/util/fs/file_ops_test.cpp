@@ -358,7 +358,8 @@ TEST_F(FileOpsTest, CopiesNeverReadThroughALinkSwappedInMidCopy) {
     std::vector<std::string> leaked;
     for (int run = 0; run < 300 && leaked.empty(); ++run) {
         // A copy may fail where an entry changes under it; it must not leak.
-        const std::string target = "D" + std::to_string(run);
+        std::string target = std::to_string(run);
+        target.insert(0, "copy"); // "D" + text trips a false -Wrestrict of GCC 12 at -O3
         directory_copy("S", target);
         leaked = files_holding(target, "secret");
     }
