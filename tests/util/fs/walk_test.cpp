@@ -6,8 +6,10 @@
 #include "util/fs/listing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -193,6 +195,103 @@ TEST_F(WalkTest, DeletesTreesDeeperThanTheDescriptorLimit) {
     });
     EXPECT_FALSE(present("deep"));
     remove_if_left("deep");
+}
+
+// Random trees, deeper than the descriptors the walk holds and branching on
+// the way, so that it climbs back through ".." into directories with entries
+// still to come: every walk must agree with a plain path-based one.
+TEST_F(WalkTest, RandomTreesAgreeWithAPathBasedWalk) {
+    for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+        make_dir("tree");
+        // Depth first, each directory's files before its subdirectories.
+        std::vector<std::pair<std::string, int>> pending{{"tree", 0}};
+        while (!pending.empty()) {
+            const auto [directory, depth] = pending.back();
+            pending.pop_back();
+            const int files = static_cast<int>(random() % 4);
+            for (int f = 0; f < files; ++f) {
+                const std::string file = directory + "/f" + std::to_string(f);
+                write_file(file, std::string(random() % 50, 'x'));
+                if (chance(20)) {
+                    make_symlink("f" + std::to_string(f), directory + "/l" + std::to_string(f));
+                }
+            }
+            const int below = depth >= 36 ? 0 : (chance(6) ? 2 : 1);
+            for (int d = 0; d < below; ++d) {
+                const std::string child = directory + "/d" + std::to_string(d);
+                make_dir(child);
+                pending.emplace_back(child, depth + 1);
+            }
+        }
+
+        list expected;
+        std::int64_t bytes = 0;
+        for (auto it = std::filesystem::recursive_directory_iterator(at("tree"));
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            const bool directory = it->is_directory() && !it->is_symlink();
+            expected.push_back(it->path().string() + (directory ? "/" : ""));
+            bytes += directory ? 0 : static_cast<std::int64_t>(it->file_size()); // links followed
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(list_directory_recursive(at("tree"), "", true), expected);
+        EXPECT_EQ(directory_size(at("tree")), bytes);
+
+        const auto before = snapshot();
+        ASSERT_TRUE(directory_copy(at("tree"), at("copy")));
+        const auto after = snapshot();
+        for (const auto& [path, description] : before) {
+            const auto copied = after.find("copy" + path.substr(4));
+            EXPECT_TRUE(copied != after.end() && copied->second == description) << path;
+        }
+        EXPECT_EQ(after.size(), 2 * before.size());
+        EXPECT_TRUE(directory_delete(at("copy")));
+        EXPECT_TRUE(directory_delete(at("tree")));
+        EXPECT_EQ(snapshot().size(), 0u);
+        EXPECT_GT(before.size(), 60u) << "the tree is too small to say much";
+    }
+}
+
+// A directory that moves while the walk is below it: climbing back through
+// "..", the walk finds another directory than the one it left and stops
+// there, instead of going on with the old directory's entries in the new one.
+TEST_F(WalkTest, ClimbingBackIntoAMovedTreeStops) {
+    std::string deep = "top";
+    make_dir(deep);
+    write_file("top/victim", "keep");
+    for (int level = 0; level < 30; ++level) {
+        deep += "/c" + std::to_string(level);
+        make_dir(deep);
+        write_file(deep + "/victim", ""); // after c<level+1> in byte order
+    }
+    write_file(deep + "/leaf", "");
+
+    // Removes every file as a delete would, and at the leaf moves c5 (with
+    // the walk below it) up to the top, beyond the descriptors the walk holds.
+    list removed;
+    const auto visit = [&](const walk_entry& e, int fd) {
+        if (e.name == "leaf") {
+            EXPECT_EQ(std::rename(at("top/c0/c1/c2/c3/c4/c5").c_str(), at("top/moved").c_str()), 0);
+        }
+        if (!e.directory) {
+            EXPECT_EQ(::unlinkat(fd, e.name.c_str(), 0), 0) << e.path;
+            removed.push_back(e.path.substr(at("").size() + 1));
+        }
+        return true;
+    };
+    struct stat status {};
+    ASSERT_EQ(::stat(at("top/c0").c_str(), &status), 0);
+    fs_detail::visited_directories visited;
+    EXPECT_FALSE(fs_detail::walk_tree<walk_entry>(visited, at("top/c0"), fs_detail::key_of(status),
+                                                  walk_depth::whole_tree, read_sorted, visit));
+    // The victims of c5 and below went with the moved tree; those above it stay.
+    EXPECT_EQ(read_file("top/victim"), "keep");
+    EXPECT_TRUE(present("top/c0/victim"));
+    EXPECT_TRUE(present("top/c0/c1/c2/c3/c4/victim"));
+    EXPECT_FALSE(present("top/moved/victim"));
+    EXPECT_EQ(removed.size(), 26u) << "the leaf and the victims of c5 ... c29";
 }
 
 } // namespace
