@@ -50,10 +50,12 @@ class WalkTest : public FsTree {
     }
 
     // `levels` nested directories "d" below the new directory top, with the
-    // five bytes "five!" in a file "bottom" at the end: made through
+    // five bytes "five!" in a file "bottom" at the end, and a link "out"
+    // beside it when link_to is given: made through
     // descriptors, as their paths pass what a path may be. Returns the path
     // of the bottom file and leaves it open in bottom_fd.
-    std::string make_deep(const std::string& top, int levels, int& bottom_fd) const {
+    std::string make_deep(const std::string& top, int levels, int& bottom_fd,
+                          const std::string& link_to = "") const {
         make_dir(top);
         int fd = ::open(at(top).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
@@ -66,10 +68,22 @@ class WalkTest : public FsTree {
             fd = below;
             path += "/d";
         }
+        if (!link_to.empty()) {
+            EXPECT_EQ(::symlinkat(link_to.c_str(), fd, "out"), 0);
+        }
         bottom_fd = ::openat(fd, "bottom", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         EXPECT_EQ(::write(bottom_fd, "five!", 5), 5);
         ::close(fd);
         return path + "/bottom";
+    }
+
+    static std::size_t open_descriptors() {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd")) {
+            ++count;
+        }
+        return count;
     }
 
     // A tree the library could not delete must not stay behind.
@@ -147,19 +161,26 @@ TEST_F(WalkTest, DepthIsNotBoundByOpenDescriptors) {
 // are whole, however long.
 TEST_F(WalkTest, TreesDeeperThanAPathCanName) {
     constexpr int levels = 6000;
+    make_dir("outside");
+    write_file("outside/far", "far");
     int bottom_fd = -1;
-    const std::string bottom = make_deep("deep", levels, bottom_fd);
+    const std::string bottom = make_deep("deep", levels, bottom_fd, at("outside"));
     ASSERT_GT(bottom.size(), static_cast<std::size_t>(PATH_MAX));
+    const std::string linked = bottom.substr(0, bottom.size() - 6) + "out/";
+    const std::size_t descriptors = open_descriptors();
 
-    list expected{bottom};
-    for (std::string directory = at("deep") + "/d/"; expected.size() <= levels; directory += "d/") {
+    // Every level, the bottom file, and the link at the bottom with what it
+    // leads to, under the link's long path.
+    list expected{bottom, linked, linked + "far"};
+    for (std::string directory = at("deep") + "/d/"; expected.size() <= levels + 2;
+         directory += "d/") {
         expected.push_back(directory);
     }
     std::sort(expected.begin(), expected.end());
     const auto listed = list_directory_recursive(at("deep"), "", true);
     EXPECT_EQ(listed.size(), expected.size());
     EXPECT_TRUE(listed == expected) << "the listing differs from the tree";
-    EXPECT_EQ(list_directory_recursive(at("deep"), "", false), list{bottom});
+    EXPECT_EQ(list_directory_recursive(at("deep"), "", false), (list{bottom, linked + "far"}));
 
     listing_clear();
     EXPECT_EQ(listing_scan(at("deep"), "", true, true), expected.front());
@@ -174,12 +195,19 @@ TEST_F(WalkTest, TreesDeeperThanAPathCanName) {
     listing_set_order(0);
     listing_clear();
 
-    EXPECT_EQ(directory_size(at("deep")), 5);
+    EXPECT_EQ(directory_size(at("deep")), 5 + 3);
     EXPECT_EQ(fd_find_paths(bottom_fd, at("deep"), true), bottom);
+    ASSERT_TRUE(directory_copy(at("deep"), at("copy")));
+    EXPECT_EQ(list_directory_recursive(at("copy"), "", true).size(), expected.size());
+    EXPECT_EQ(directory_size(at("copy")), 5 + 3) << "the link copied as a link";
+    EXPECT_TRUE(directory_delete(at("copy")));
+    EXPECT_EQ(open_descriptors(), descriptors) << "a walk left descriptors open";
     ::close(bottom_fd);
     EXPECT_TRUE(directory_delete(at("deep")));
     EXPECT_FALSE(present("deep"));
+    EXPECT_EQ(read_file("outside/far"), "far");
     remove_if_left("deep");
+    remove_if_left("copy");
 }
 
 // A delete holds a bounded number of descriptors whatever the depth, as
