@@ -224,9 +224,10 @@ struct copied_entry : fs_detail::walk_entry {
 };
 
 void read_copied(const fs_detail::walk_directory& directory, std::vector<copied_entry>& out) {
-    fs_detail::read_with_own_status(
+    fs_detail::read_with_status(
         directory, out,
-        [](copied_entry& entry, const struct stat& status) { entry.status = status; });
+        [](copied_entry& entry, const struct stat& status) { entry.status = status; },
+        fs_detail::link_rule::as_entries);
 }
 
 // Copies one entry of the directory from_fd into the directory to_fd: a link
@@ -345,8 +346,9 @@ void read_sizes(const fs_detail::walk_directory& directory, std::vector<sized_en
 
 void read_own_kinds(const fs_detail::walk_directory& directory,
                     std::vector<fs_detail::walk_entry>& out) {
-    fs_detail::read_with_own_status(directory, out,
-                                    [](fs_detail::walk_entry&, const struct stat&) {});
+    fs_detail::read_with_status(
+        directory, out, [](fs_detail::walk_entry&, const struct stat&) {},
+        fs_detail::link_rule::as_entries);
 }
 
 // Removes everything below the directory, which is no link, and then the

@@ -3,12 +3,13 @@
 // names, the tree size, the delete and the copy share.
 //
 // The rule: symbolic links to directories are followed where the reader says
-// an entry is a directory through a link (read_with_status() does, the
-// delete's and the copy's reader never do), but the directories they lead to
-// are entered after the tree reachable without links, and every directory (by
-// device and file number) is entered at most once per walk. A link back into
-// the tree is so met as an entry and leads nowhere new, and a directory is
-// walked under its real path wherever the tree holds one.
+// an entry is a directory through a link (read_with_status() with links
+// followed; the delete and the copy take links as entries), but the
+// directories they lead to are entered after the tree reachable without
+// links, and every directory (by device and file number) is entered at most
+// once per walk. A link back into the tree is so met as an entry and leads
+// nowhere new, and a directory is walked under its real path wherever the
+// tree holds one.
 //
 // Otherwise the walk goes depth first, each directory's subtree right after
 // the directory's own entry. Directories are reached through the descriptor
@@ -123,44 +124,32 @@ inline bool is_link_entry(int fd, const char* name, unsigned char type) {
     return ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
 }
 
+// How a reader takes the links of a directory.
+enum class link_rule {
+    followed,   // an entry is described by what it leads to; a dangling one is left out
+    as_entries, // a link is an entry of its own kind: no directory is reached through one
+};
+
 // Fills out with the entries of one directory in the order the file system
-// gives, each described by its status (links followed); a link whose target
-// is missing names nothing and is left out. add(entry, status) sets what the
-// caller keeps beside the walk's part. Names from the directory are used as
-// they are, never expanded.
+// gives, each described by its status (links followed, or not, by the rule).
+// add(entry, status) sets what the caller keeps beside the walk's part. Names
+// from the directory are used as they are, never expanded.
 template <class Entry, class Add>
-void read_with_status(const walk_directory& directory, std::vector<Entry>& out, Add add) {
+void read_with_status(const walk_directory& directory, std::vector<Entry>& out, Add add,
+                      link_rule links = link_rule::followed) {
+    const int flags = links == link_rule::followed ? 0 : AT_SYMLINK_NOFOLLOW;
     read_names(directory.fd, [&](const char* name, unsigned char type) {
         struct stat status {};
-        if (::fstatat(directory.fd, name, &status, 0) != 0) {
+        if (::fstatat(directory.fd, name, &status, flags) != 0) {
             return true;
         }
         Entry entry;
         entry.path = entry_path(directory.path, name);
         entry.name = name;
         entry.directory = S_ISDIR(status.st_mode);
-        entry.symlink = entry.directory && is_link_entry(directory.fd, name, type);
-        entry.key = key_of(status);
-        add(entry, status);
-        out.push_back(std::move(entry));
-        return true;
-    });
-}
-
-// The same with each entry's own status: links are entries like files, and
-// no directory is reached through one.
-template <class Entry, class Add>
-void read_with_own_status(const walk_directory& directory, std::vector<Entry>& out, Add add) {
-    read_names(directory.fd, [&](const char* name, unsigned char) {
-        struct stat status {};
-        if (::fstatat(directory.fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            return true;
-        }
-        Entry entry;
-        entry.path = entry_path(directory.path, name);
-        entry.name = name;
-        entry.directory = S_ISDIR(status.st_mode);
-        entry.symlink = S_ISLNK(status.st_mode);
+        entry.symlink = links == link_rule::followed
+                            ? entry.directory && is_link_entry(directory.fd, name, type)
+                            : S_ISLNK(status.st_mode);
         entry.key = key_of(status);
         add(entry, status);
         out.push_back(std::move(entry));
