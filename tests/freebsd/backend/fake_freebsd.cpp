@@ -89,7 +89,6 @@ int answer_unsigned(const std::optional<unsigned_value>& value, void* oldp, std:
 }
 
 int by_name(const std::string& name, void* oldp, std::size_t* oldlenp) {
-    made.names.push_back(name);
     if (name == "hw.model") {
         return answer_text(current.hw_model, oldp, oldlenp);
     }
@@ -165,9 +164,8 @@ int sysctlbyname(const char* name, void* oldp, size_t* oldlenp, const void* newp
         return -1;
     }
     const std::string dotted = name;
-    // Only names that sysctlbyname can find: numbered ones are sysctl's.
+    // The numbered names are sysctl's alone.
     if (dotted.rfind("kern.proc.pathname", 0) == 0) {
-        made.names.push_back(dotted);
         return about::fake_freebsd::unknown();
     }
     return about::fake_freebsd::by_name(dotted, oldp, oldlenp);
@@ -186,13 +184,18 @@ int uname(struct utsname* name) {
     return 0;
 }
 
+// The C library's own, under the name it also exports.
+long __sysconf(int name);
+
+// FreeBSD's page size name answers from the machine; every other name goes
+// to the C library, since the rest of this program (the sanitizers' runtime
+// among them, before main) asks in Linux's numbering. Nothing here may
+// allocate.
 long sysconf(int name) {
-    made.sysconf_names.push_back(name);
     if (name == about::fake_freebsd::sc_pagesize) {
         return current.page_size;
     }
-    errno = EINVAL;
-    return -1;
+    return __sysconf(name);
 }
 
 // One handle at a time, as the backend uses it: a second open before the
@@ -221,7 +224,6 @@ int kvm_close(kvm_t* kd) {
 // an entry, then the totals over all devices in the entry after the last one
 // filled; answers that entry's index.
 int kvm_getswapinfo(kvm_t* kd, struct kvm_swap* swap_ary, int swap_max, int flags) {
-    made.swap_max = swap_max;
     if (kd != &about::fake_freebsd::handle || !kd->open || flags != 0 || !current.swap_info_works) {
         return -1;
     }

@@ -44,7 +44,7 @@ struct machine {
     // The program's path; empty: vn_fullpath finds none (ENOENT).
     std::optional<std::string> program_path = std::string("/usr/local/bin/about-this-computer");
 
-    long page_size = 4096; // sysconf(_SC_PAGESIZE)
+    long page_size = 4096; // sysconf(_SC_PAGESIZE), FreeBSD's number
 
     bool kvm_open_works = true;
     bool swap_info_works = true;
@@ -54,10 +54,7 @@ struct machine {
 // What the backend asked for; reset with the machine.
 struct calls {
     int kvm_opened = 0, kvm_closed = 0;
-    int swap_max = 0;               // the last kvm_getswapinfo's entry count
-    std::string kvm_corefile;       // the last kvm_open's core file argument
-    std::vector<std::string> names; // every sysctl asked, by name or as "a.b.c.d"
-    std::vector<int> sysconf_names; // every sysconf name asked
+    std::string kvm_corefile; // the last kvm_open's core file argument
 };
 
 // Sets the machine every fake call answers from, and clears the calls.

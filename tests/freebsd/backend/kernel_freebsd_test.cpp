@@ -165,6 +165,11 @@ const machine_case machine_cases[] = {
          f.pages = 0x123456789ull;
          f.free_pages = 0x100000000ull;
      }},
+    // The page size is not assumed (FreeBSD on 64-bit Arm can have 16 KiB
+    // pages); this also tells FreeBSD's sysconf name from Linux's, which the
+    // fake passes to the C library.
+    {"16 KiB pages", [](machine& m) { m.page_size = 16384; },
+     [](facts& f) { f.page_size = 16384; }},
     {"no page counts", [](machine& m) { m.page_count.reset(), m.free_count.reset(); },
      [](facts& f) { f.pages.reset(), f.free_pages.reset(); }},
     // With room for one entry, that entry holds the totals, not the first
