@@ -97,13 +97,16 @@ TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
         EXPECT_EQ(environment["PATH"], path + ":" + tool_directory);
 
         // The tool's handling of broken pipes and of the signals it waits for
-        // does not reach its children.
+        // does not reach its children. (The fake dialog reads its signal masks
+        // from Linux's /proc/PID/status; FreeBSD has no such file.)
+#ifdef __linux__
         for (const int signal_number : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGCHLD, SIGQUIT}) {
             EXPECT_FALSE(signal_in(dialog.signals(), "SigBlk:", signal_number))
                 << strsignal(signal_number) << " in " << dialog.signals();
             EXPECT_FALSE(signal_in(dialog.signals(), "SigIgn:", signal_number))
                 << strsignal(signal_number) << " in " << dialog.signals();
         }
+#endif
     }
 }
 

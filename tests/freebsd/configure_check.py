@@ -12,7 +12,8 @@ configure_check.py port SOURCE HOST_CXX HOST_LIBRARY_ARCHITECTURE
     CMAKE_OFF, prefix /usr/local), installs the component "programs" into a
     staging directory (stand-in executables in place of the programs, which
     are not built) and checks that packaging/freebsd/pkg-plist lists exactly
-    what was installed, and that the SDL is pinned.
+    what was installed, and that the SDL is pinned (and a misspelt pin
+    refused).
 
 The compiler is clang aimed at x86_64-unknown-freebsd14.1 when clang is on the
 PATH, else HOST_CXX: only CMake's decisions are under test, and nothing is
@@ -40,14 +41,14 @@ def compilers(host_cxx):
     return [f"-DCMAKE_C_COMPILER={host_cc}", f"-DCMAKE_CXX_COMPILER={host_cxx}"]
 
 
-def configure(source, build, host_cxx, architecture, extra):
+def configure(source, build, host_cxx, architecture, extra, must_work=True):
     command = ["cmake", "-S", str(source), "-B", str(build), "-G", "Ninja",
                f"-DCMAKE_TOOLCHAIN_FILE={HERE / 'freebsd-toolchain.cmake'}",
                f"-DCMAKE_LIBRARY_ARCHITECTURE={architecture}"] + compilers(host_cxx) + extra
     done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
+    if must_work and done.returncode != 0:
         sys.exit("the FreeBSD configure failed:\n" + done.stdout + done.stderr)
-    return done.stdout + done.stderr
+    return done.stdout + done.stderr if must_work else (done.returncode, done.stderr)
 
 
 def targets(build):
@@ -64,7 +65,7 @@ def check_tests(source, host_cxx, architecture):
                   ["-DABOUT_BUILD_TESTS=ON", "-DCMAKE_BUILD_TYPE=Debug"])
         made = targets(build)
         ninja = (build / "build.ninja").read_text()
-        for program in ["kernel_linux_test", "kernel_freebsd_test"]:
+        for program in ["kernel_linux_test", "host_report_test", "kernel_freebsd_test"]:
             if f"bin/{program}" in made:
                 failures.append(f"{program} is built on FreeBSD")
         for left_out in ["freebsd_compile_check", "about_freebsd_kernel"]:
@@ -129,6 +130,12 @@ def check_port(source, host_cxx, architecture):
         root = stage / PREFIX.lstrip("/")
         installed = {path.relative_to(root).as_posix() for path in root.rglob("*")
                      if not path.is_dir()}
+        # A misspelt pin stops the configure rather than falling back.
+        code, errors = configure(source, pathlib.Path(scratch) / "misspelt", host_cxx,
+                                 architecture, ["-DABOUT_SDL=sdl2", "-DABOUT_BUILD_TESTS=OFF"],
+                                 must_work=False)
+        if code == 0 or "ABOUT_SDL" not in errors:
+            failures.append("ABOUT_SDL=sdl2 did not stop the configure")
     listed = plist_entries(port / "pkg-plist")
     for entry in sorted(installed - listed):
         failures.append(f"installed but not in pkg-plist: {entry}")
