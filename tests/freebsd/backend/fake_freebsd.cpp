@@ -147,13 +147,8 @@ int sysctl(const int* name, u_int namelen, void* oldp, size_t* oldlenp, const vo
     } else if (namelen == 2 && name[0] == ctl_hw && name[1] == hw_ncpu) {
         dotted = "hw.ncpu";
     } else if (namelen == 4 && name[0] == ctl_kern && name[1] == kern_proc &&
-               name[2] == kern_proc_pathname) {
-        dotted = "kern.proc.pathname." + std::to_string(name[3]);
-    } else {
-        dotted = "unknown";
-        for (u_int i = 0; i < namelen; ++i) {
-            dotted += "." + std::to_string(name[i]);
-        }
+               name[2] == kern_proc_pathname && name[3] == -1) {
+        dotted = "kern.proc.pathname.-1"; // the calling process
     }
     return about::fake_freebsd::by_name(dotted, oldp, oldlenp);
 }
