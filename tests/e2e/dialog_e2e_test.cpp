@@ -54,6 +54,7 @@ TEST(Dialog, AHostNameWithShellCharactersArrivesUnchanged) {
 
 using test::expected_defaults;
 
+#ifdef __linux__
 // Whether the signal is in a mask line ("SigBlk:", "SigIgn:") of /proc/PID/status.
 bool signal_in(const std::string& signals, const std::string& key, int signal_number) {
     const auto at = signals.find(key + " ");
@@ -64,6 +65,7 @@ bool signal_in(const std::string& signals, const std::string& key, int signal_nu
     const unsigned long long mask = std::stoull(signals.substr(at + key.size() + 1), nullptr, 16);
     return (mask >> (signal_number - 1)) & 1u;
 }
+#endif
 
 TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
     const std::string tool_directory = fs::canonical(tool_path).parent_path().string();
