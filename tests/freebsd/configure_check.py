@@ -8,8 +8,9 @@ configure_check.py tests SOURCE HOST_CXX HOST_LIBRARY_ARCHITECTURE
     the portable tests stay in.
 
 configure_check.py port SOURCE HOST_CXX HOST_LIBRARY_ARCHITECTURE
-    Configures as packaging/freebsd/Makefile does (its CMAKE_ARGS, CMAKE_ON and
-    CMAKE_OFF, prefix /usr/local), installs the component "programs" into a
+    Configures as packaging/freebsd/Makefile does by default (its CMAKE_ARGS,
+    CMAKE_ON, CMAKE_OFF and its default options' CMAKE_ON, prefix /usr/local),
+    installs the component "programs" into a
     staging directory (stand-in executables in place of the programs, which
     are not built) and checks that packaging/freebsd/pkg-plist lists exactly
     what was installed, and that the SDL is pinned (and a misspelt pin
@@ -86,7 +87,7 @@ def makefile_variables(path):
     text = re.sub(r"\\\n", " ", path.read_text())
     variables = {}
     for line in text.splitlines():
-        match = re.match(r"^([A-Z_]+)\s*[?+]?=\s*(.*)$", line)
+        match = re.match(r"^([A-Z0-9_]+)\s*[?+]?=\s*(.*)$", line)
         if match:
             value = match.group(2).split("#", 1)[0].strip()
             variables[match.group(1)] = value.replace("${LOCALBASE}", PREFIX).replace(
@@ -109,8 +110,17 @@ def check_port(source, host_cxx, architecture):
     arguments = variables.get("CMAKE_ARGS", "").split()
     arguments += [f"-D{name}:BOOL=ON" for name in variables.get("CMAKE_ON", "").split()]
     arguments += [f"-D{name}:BOOL=OFF" for name in variables.get("CMAKE_OFF", "").split()]
-    if "-DABOUT_SDL=2" not in arguments or variables.get("USE_SDL") != "sdl2":
-        failures.append("the port does not pin SDL 2 (CMAKE_ARGS -DABOUT_SDL=2, USE_SDL=sdl2)")
+    # Each choice of the SDL option names its SDL to CMake; the default one is
+    # what this configure takes.
+    for choice in variables.get("OPTIONS_SINGLE_SDL", "").split():
+        pin = f"-DABOUT_SDL:STRING={choice[-1]}"
+        if variables.get(f"{choice}_CMAKE_ON") != pin:
+            failures.append(f"the port's option {choice} does not set {pin}")
+    for option in variables.get("OPTIONS_DEFAULT", "").split():
+        arguments += variables.get(f"{option}_CMAKE_ON", "").split()
+    if variables.get("OPTIONS_DEFAULT", "").split().count("SDL2") != 1 or \
+            variables.get("USE_SDL") != "sdl2":
+        failures.append("the port does not take SDL 2 by default (OPTIONS_DEFAULT, USE_SDL=sdl2)")
     with tempfile.TemporaryDirectory() as scratch:
         build = pathlib.Path(scratch) / "build"
         stage = pathlib.Path(scratch) / "stage"
