@@ -171,6 +171,81 @@ TEST(Exit, ALowDescriptorLimitNeverHoldsUpTheEnd) {
     }
 }
 
+// Whatever else ends a program unless it is caught or ignored, sent from
+// outside, is a stop signal too: a SIGPIPE from kill as well, though the
+// updater's own broken pipe is only a failed write.
+TEST(Exit, EveryOtherEndingSignalEndsTheDialogAndTheToolCleanly) {
+    for (const int signal_number : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,
+                                    SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const fake_dialog dialog;
+        tool_process tool(with_dialog(dialog, "wait"));
+        ASSERT_TRUE(wait_until([&] { return dialog.started(); }, 5000ms));
+        const pid_t dialog_pid = dialog.pid();
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        ASSERT_TRUE(tool.wait()) << "the tool did not end within 5 s";
+        EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
+            << "status " << tool.status();
+        EXPECT_EQ(tool.err(), "");
+        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_TRUE(wait_until([&] { return has_ended(dialog_pid); }, 2000ms))
+            << "the dialog was left running";
+        if (!has_ended(dialog_pid)) {
+            kill(dialog_pid, SIGKILL);
+        }
+    }
+}
+
+// Before the dialog, such a signal ends the tool at once, as SIGTERM does; one
+// ignored at start stays ignored, and the dialog's end still ends the tool.
+TEST(Exit, OtherEndingSignalsBeforeTheDialogOrIgnoredAtStart) {
+    for (const int signal_number : {SIGUSR1, SIGPIPE, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        {
+            const fake_dialog dialog;
+            const first_update_gate gate;
+            tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
+            ASSERT_TRUE(
+                wait_until([&] { return holds_signal(tool.pid(), signal_number); }, 5000ms));
+            ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+            gate.release();
+            ASSERT_TRUE(tool.wait());
+            EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
+                << "status " << tool.status();
+            EXPECT_FALSE(dialog.ran());
+            EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        }
+        {
+            const fake_dialog dialog;
+            run_options options = with_dialog(dialog, "read wait");
+            options.ignored_signals = {signal_number};
+            tool_process tool(options);
+            ASSERT_TRUE(
+                wait_until([&] { return path_exists(dialog.dir() + "/message.1"); }, 5000ms));
+            ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+            // Sent before the dialog's end: had it not been ignored, the tool
+            // would end of it.
+            dialog.quit();
+            expect_clean_end(tool);
+        }
+    }
+}
+
+// With no thread to spare for the updater, the report is still shown, only
+// without live values, and nothing is left behind.
+TEST(Exit, NoThreadForTheUpdaterStillShowsTheReport) {
+    const fake_dialog dialog;
+    run_options options = with_test_hooks(with_dialog(dialog, ""));
+    options.env.push_back({"ABOUT_TEST_NO_THREADS", "1"});
+    tool_process tool(options);
+    expect_clean_end(tool);
+    ASSERT_TRUE(dialog.ran()) << "no dialog shown";
+    const auto args = dialog.args();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_TRUE(is_report(args[1])) << args[1];
+    EXPECT_EQ(dialog.environment()["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));
+}
+
 TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     // A copy alone in its directory, so that no dialog is found beside it either.
     const temp_dir lone;

@@ -78,6 +78,25 @@ TEST(Updater, CreatesAnOwnerOnlyFifo) {
     });
 }
 
+// The file-creation mask is the user's: even one that takes the owner's own
+// write permission away leaves a FIFO the updater can write to.
+TEST(Updater, AnyUmaskLeavesAnOwnerOnlyFifoTheOwnerMayWrite) {
+    for (const mode_t mask : {mode_t{0277}, mode_t{0777}, mode_t{0022}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        test::in_fresh_process([mask] {
+            alarm(10); // a write that never comes fails the test
+            umask(mask);
+            std::thread updater(updater_loop);
+            wait_for_first_pipe();
+            struct stat info {};
+            ASSERT_EQ(lstat(own_pipe_path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+            expect_one_report(read_one_open(own_pipe_path()));
+            stop_and_join(updater);
+        });
+    }
+}
+
 TEST(Updater, SendsOneReportAndOneNulPerOpen) {
     test::in_fresh_process([] {
         std::thread updater(updater_loop);
