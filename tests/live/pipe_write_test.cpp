@@ -10,7 +10,9 @@
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -56,6 +58,24 @@ bool wait_until_queued(int fd, int bytes) {
         std::this_thread::sleep_for(1ms);
     }
     return queued(fd) == bytes;
+}
+
+// Waits until writers of the watched FIFO have closed it `count` times.
+bool wait_for_writer_closes(int events, int count) {
+    alignas(inotify_event) char buffer[4096];
+    while (count > 0) {
+        pollfd ready{events, POLLIN, 0};
+        if (poll(&ready, 1, 5000) != 1) {
+            return false;
+        }
+        const ssize_t got = read(events, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            count -= (event->mask & IN_CLOSE_WRITE) != 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return true;
 }
 
 TEST(PipeWrite, EveryMessageArrivesWholeThoughThePipeTakesItInParts) {
@@ -117,10 +137,15 @@ TEST(PipeWrite, AReaderThatLeavesMidMessageIsGivenUpOn) {
         alarm(20);
         nearly_full_pipe pipe;
         write_limit = 64;
+        const int events = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(inotify_add_watch(events, own_pipe_path().c_str(), IN_CLOSE_WRITE), 0);
         std::thread updater(updater_loop);
         ASSERT_TRUE(wait_until_queued(pipe.held, int(pipe.filler.size()) + 64));
         close(pipe.held);
         pipe.held = -1;
+        // The test's end, then the updater's, given up.
+        ASSERT_TRUE(wait_for_writer_closes(events, 2)) << "the updater still writes";
+        close(events);
         expect_one_report(test::read_one_open(own_pipe_path()));
         request_updater_stop();
         updater.join();
