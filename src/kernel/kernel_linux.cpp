@@ -45,6 +45,8 @@ constexpr long cpu_number_limit = 8192;
 // with its comma ("0,2,4,...,8190,"), and a line feed.
 constexpr std::size_t cpu_list_limit = 64 * 1024;
 
+constexpr std::size_t cpuinfo_line_limit = 64 * 1024;
+
 // Parses a CPU list such as "0-3,8,10-11" into processor numbers. A list that
 // names a processor the kernel cannot have is no list.
 bool parse_cpu_list(std::string_view list, std::set<long>* cpus) {
@@ -87,8 +89,11 @@ namespace linux_backend {
 
 int cpu_model(const std::string& root, char* buffer, std::size_t* length) {
     std::ifstream in(root + "/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line)) {
+    // The longest line the kernel writes there is the flags line, a few
+    // kilobytes; a longer one (an endless file bound over it) ends the search.
+    std::string storage(cpuinfo_line_limit, '\0');
+    while (in.getline(storage.data(), static_cast<std::streamsize>(storage.size()))) {
+        const std::string_view line(storage.data()); // ended by getline's NUL
         if (line.rfind("model name", 0) != 0) {
             continue;
         }

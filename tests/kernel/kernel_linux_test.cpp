@@ -92,7 +92,7 @@ TEST(LinuxCoreCount, AListNamingProcessorsTheKernelCannotHaveGivesNoCount) {
 }
 
 // Neither a range of a hundred million processors nor an endless file is read
-// into memory: in a process that may not grow past 256 MiB, both give no count.
+// into memory: in a process that may not grow past 256 MiB, each gives no fact.
 TEST(LinuxCoreCount, AHugeListNeitherExhaustsMemoryNorEndsTheProgram) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' runtime needs more address space than the limit";
@@ -111,6 +111,12 @@ TEST(LinuxCoreCount, AHugeListNeitherExhaustsMemoryNorEndsTheProgram) {
         std::filesystem::create_symlink("/dev/zero", dir + "online");
         EXPECT_EQ(linux_backend::core_count(root.path(), &cores), -1);
         EXPECT_EQ(cores, 7);
+        // The same for the processor's name.
+        std::filesystem::create_directories(root.path() + "/proc");
+        std::filesystem::create_symlink("/dev/zero", root.path() + "/proc/cpuinfo");
+        char model[1024];
+        std::size_t length = sizeof model;
+        EXPECT_EQ(linux_backend::cpu_model(root.path(), model, &length), -1);
     });
 }
 
@@ -128,6 +134,17 @@ TEST(LinuxCpuModel, TakesTheFirstProcessorsModelName) {
     std::size_t length = sizeof model;
     ASSERT_EQ(linux_backend::cpu_model(root.path(), model, &length), 0);
     EXPECT_STREQ(model, "Intel(R) Xeon(R) CPU @ 2.20GHz");
+}
+
+// Lines are read up to a bound well above the kernel's longest (the flags).
+TEST(LinuxCpuModel, LongLinesAndALastLineWithoutLineFeedAreRead) {
+    const test::temp_dir root;
+    write_file(root.path() + "/proc/cpuinfo",
+               "flags\t: " + std::string(8000, 'f') + "\nmodel name\t: Last Line");
+    char model[1024];
+    std::size_t length = sizeof model;
+    ASSERT_EQ(linux_backend::cpu_model(root.path(), model, &length), 0);
+    EXPECT_STREQ(model, "Last Line");
 }
 
 TEST(LinuxCpuModel, FailsWithoutModelNameOrRoom) {
