@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -107,11 +108,22 @@ bool is_own_fifo(int fd, struct stat& info) {
     return fstat(fd, &info) == 0 && is_own_fifo(info);
 }
 
+#ifdef __linux__
+// The name of the handle's inode under /proc, formed without allocating: the
+// stop request forms it too, and nothing there may throw.
+struct handle_path {
+    explicit handle_path(int handle) {
+        std::snprintf(text, sizeof text, "/proc/self/fd/%d", handle);
+    }
+    char text[32];
+};
+#endif
+
 // Opens the FIFO that the handle holds, whatever has become of its name since:
 // the inode that was checked, also after the name was removed or replaced.
 int reopen(int handle, int flags) {
 #ifdef __linux__
-    return open(("/proc/self/fd/" + std::to_string(handle)).c_str(), flags | O_CLOEXEC);
+    return open(handle_path(handle).text, flags | O_CLOEXEC);
 #else
     return openat(handle, "", flags | O_CLOEXEC | O_EMPTY_PATH); // FreeBSD 14 and later
 #endif
@@ -219,9 +231,10 @@ void make_owner_only(int handle, const struct stat& info) {
         return;
     }
 #ifdef __linux__
-    chmod(("/proc/self/fd/" + std::to_string(handle)).c_str(), 0600);
+    chmod(handle_path(handle).text, 0600);
 #else
-    fchmodat(handle, "", 0600, AT_EMPTY_PATH);                   // FreeBSD 13 and later
+    // FreeBSD 13 and later
+    fchmodat(handle, "", 0600, AT_EMPTY_PATH);
 #endif
 }
 
