@@ -87,9 +87,13 @@ bool has_ended(pid_t pid) {
 
 // A logout, a closed terminal, or an interrupt sent to the tool alone: the
 // dialog it started ends with it, the pipe goes, and the tool ends of that
-// signal, as a shell or a session manager expects.
+// signal, as a shell or a session manager expects. So does whatever else ends
+// a program unless it is caught: a SIGPIPE from kill too, though the updater's
+// own broken pipe is only a failed write.
 TEST(Exit, AStopSignalEndsTheDialogAndTheToolCleanly) {
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int signal_number :
+         {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,
+          SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal_number));
         const fake_dialog dialog;
         tool_process tool(with_dialog(dialog, "wait"));
@@ -123,18 +127,21 @@ bool holds_signal(pid_t pid, int signal_number) {
 // A stop signal before the dialog starts: none is shown. The first update is
 // held back until the signal has come, so the tool is still preparing.
 TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
-    const fake_dialog dialog;
-    const first_update_gate gate;
-    tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
-    ASSERT_TRUE(wait_until([&] { return holds_signal(tool.pid(), SIGTERM); }, 5000ms));
-    ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
-    gate.release();
-    ASSERT_TRUE(tool.wait());
-    EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == SIGTERM)
-        << "status " << tool.status();
-    EXPECT_FALSE(dialog.ran());
-    EXPECT_EQ(tool.err(), "");
-    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    for (const int signal_number : {SIGTERM, SIGUSR1, SIGPIPE, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const fake_dialog dialog;
+        const first_update_gate gate;
+        tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
+        ASSERT_TRUE(wait_until([&] { return holds_signal(tool.pid(), signal_number); }, 5000ms));
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        gate.release();
+        ASSERT_TRUE(tool.wait());
+        EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
+            << "status " << tool.status();
+        EXPECT_FALSE(dialog.ran());
+        EXPECT_EQ(tool.err(), "");
+        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    }
 }
 
 // A parent that ignores SIGCHLD (so its children are reaped unasked) passes
@@ -171,63 +178,21 @@ TEST(Exit, ALowDescriptorLimitNeverHoldsUpTheEnd) {
     }
 }
 
-// Whatever else ends a program unless it is caught or ignored, sent from
-// outside, is a stop signal too: a SIGPIPE from kill as well, though the
-// updater's own broken pipe is only a failed write.
-TEST(Exit, EveryOtherEndingSignalEndsTheDialogAndTheToolCleanly) {
-    for (const int signal_number : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,
-                                    SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
-        SCOPED_TRACE(strsignal(signal_number));
-        const fake_dialog dialog;
-        tool_process tool(with_dialog(dialog, "wait"));
-        ASSERT_TRUE(wait_until([&] { return dialog.started(); }, 5000ms));
-        const pid_t dialog_pid = dialog.pid();
-        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
-        ASSERT_TRUE(tool.wait()) << "the tool did not end within 5 s";
-        EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
-            << "status " << tool.status();
-        EXPECT_EQ(tool.err(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
-        EXPECT_TRUE(wait_until([&] { return has_ended(dialog_pid); }, 2000ms))
-            << "the dialog was left running";
-        if (!has_ended(dialog_pid)) {
-            kill(dialog_pid, SIGKILL);
-        }
-    }
-}
-
-// Before the dialog, such a signal ends the tool at once, as SIGTERM does; one
-// ignored at start stays ignored, and the dialog's end still ends the tool.
-TEST(Exit, OtherEndingSignalsBeforeTheDialogOrIgnoredAtStart) {
+// A stop signal ignored at start stays ignored, and the dialog's end still
+// ends the tool.
+TEST(Exit, AStopSignalIgnoredAtStartStaysIgnored) {
     for (const int signal_number : {SIGUSR1, SIGPIPE, SIGRTMIN}) {
         SCOPED_TRACE(strsignal(signal_number));
-        {
-            const fake_dialog dialog;
-            const first_update_gate gate;
-            tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
-            ASSERT_TRUE(
-                wait_until([&] { return holds_signal(tool.pid(), signal_number); }, 5000ms));
-            ASSERT_EQ(kill(tool.pid(), signal_number), 0);
-            gate.release();
-            ASSERT_TRUE(tool.wait());
-            EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
-                << "status " << tool.status();
-            EXPECT_FALSE(dialog.ran());
-            EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
-        }
-        {
-            const fake_dialog dialog;
-            run_options options = with_dialog(dialog, "read wait");
-            options.ignored_signals = {signal_number};
-            tool_process tool(options);
-            ASSERT_TRUE(
-                wait_until([&] { return path_exists(dialog.dir() + "/message.1"); }, 5000ms));
-            ASSERT_EQ(kill(tool.pid(), signal_number), 0);
-            // Sent before the dialog's end: had it not been ignored, the tool
-            // would end of it.
-            dialog.quit();
-            expect_clean_end(tool);
-        }
+        const fake_dialog dialog;
+        run_options options = with_dialog(dialog, "read wait");
+        options.ignored_signals = {signal_number};
+        tool_process tool(options);
+        ASSERT_TRUE(wait_until([&] { return path_exists(dialog.dir() + "/message.1"); }, 5000ms));
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        // Sent before the dialog's end: had it not been ignored, the tool
+        // would end of it.
+        dialog.quit();
+        expect_clean_end(tool);
     }
 }
 

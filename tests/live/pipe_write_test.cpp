@@ -3,6 +3,7 @@
 // at most `write_limit` bytes at a time from a FIFO, for every caller in it.
 #include "live/updater.h"
 #include "report/report.h"
+#include "support/fifo_events.h"
 #include "support/fresh_process.h"
 #include "support/read_to_end.h"
 
@@ -36,6 +37,7 @@ namespace about {
 namespace {
 
 using namespace std::chrono_literals;
+using test::wait_for_writer_closes;
 
 std::string own_pipe_path() {
     return "/tmp/IMGUI_DIALOG_PIPE_" + std::to_string(getpid());
@@ -58,24 +60,6 @@ bool wait_until_queued(int fd, int bytes) {
         std::this_thread::sleep_for(1ms);
     }
     return queued(fd) == bytes;
-}
-
-// Waits until writers of the watched FIFO have closed it `count` times.
-bool wait_for_writer_closes(int events, int count) {
-    alignas(inotify_event) char buffer[4096];
-    while (count > 0) {
-        pollfd ready{events, POLLIN, 0};
-        if (poll(&ready, 1, 5000) != 1) {
-            return false;
-        }
-        const ssize_t got = read(events, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            count -= (event->mask & IN_CLOSE_WRITE) != 0;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    return true;
 }
 
 TEST(PipeWrite, EveryMessageArrivesWholeThoughThePipeTakesItInParts) {
