@@ -34,6 +34,15 @@ TEST(QuillboxWindowSystem, VideoDriverAttempts) {
             << "'" << c.requested << "' " << c.wayland_usable << ": " << c.why;
 }
 
+TEST(QuillboxWindowSystem, MayOpenWayland) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"", true},     {" ", true},           {"wayland", true}, {"x11,Wayland", true},
+        {"x11", false}, {"x11,kmsdrm", false}, {"dummy", false},  {"waylandx", false},
+    };
+    for (const auto& [drivers, want] : cases)
+        EXPECT_EQ(may_open_wayland(drivers), want) << "'" << drivers << "'";
+}
+
 TEST(QuillboxWindowSystem, Latin1FromUtf8) {
     using opt = std::optional<std::string>;
     struct row {

@@ -150,9 +150,23 @@ bool start_video() {
     ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
     SDL_SetHintWithPriority("SDL_APP_ID", window_class, SDL_HINT_DEFAULT);
+    // Wayland is looked at only once an attempt may open it: on an X11
+    // desktop with Xwayland, X11 opens first and Wayland is never asked.
+    std::optional<bool> usable;
     const auto requested = process_env("SDL_VIDEODRIVER");
-    for (const std::string& driver :
-         video_driver_attempts(requested.value_or(""), wayland_usable())) {
+    for (const std::string& driver : video_driver_attempts(requested.value_or(""), true)) {
+        if (may_open_wayland(driver)) {
+            if (!usable)
+                usable = wayland_usable();
+            if (!*usable) {
+                // What the attempt asked for, without Wayland.
+                for (const std::string& other : video_driver_attempts(driver, false)) {
+                    if (sdl_init_video(other))
+                        return true;
+                }
+                continue;
+            }
+        }
         if (sdl_init_video(driver))
             return true;
     }

@@ -55,6 +55,11 @@ std::vector<std::string> video_driver_attempts(std::string_view requested, bool 
     return {joined(names)};
 }
 
+bool may_open_wayland(std::string_view drivers) {
+    const std::vector<std::string> names = driver_names(drivers);
+    return names.empty() || std::find(names.begin(), names.end(), "wayland") != names.end();
+}
+
 std::optional<std::string> latin1_from_utf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

@@ -20,6 +20,10 @@ namespace about::quillbox {
 // No entry at all: nothing asked for can be opened.
 std::vector<std::string> video_driver_attempts(std::string_view requested, bool wayland_usable);
 
+// Whether SDL may open Wayland with SDL_VIDEODRIVER as `drivers` says (empty:
+// unset, SDL's own choice), so that whether it can must be known first.
+bool may_open_wayland(std::string_view drivers);
+
 // The text in ISO 8859-1 (Latin-1), byte for byte, when it is well-formed
 // UTF-8 whose every character is in that set: the STRING type of X11's
 // WM_NAME holds nothing else. Nothing otherwise.
