@@ -145,11 +145,11 @@ bool start_video() {
     // set is kept here and below; other drivers ignore the variable.
     ::setenv("LP_NUM_THREADS", "1", 0);
     // The class and app id: SDL would take the executable's file name, which
-    // an installer may change. SDL 2 reads the variables, SDL 3 (under
-    // sdl2-compat) the hint.
+    // an installer may change. SDL 2 reads the first for X11 and the second
+    // for Wayland; sdl2-compat hands the first on to SDL 3 as the app id of
+    // both.
     ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
-    SDL_SetHintWithPriority("SDL_APP_ID", window_class, SDL_HINT_DEFAULT);
     // Wayland is looked at only once an attempt may open it: on an X11
     // desktop with Xwayland, X11 opens first and Wayland is never asked.
     std::optional<bool> usable;
