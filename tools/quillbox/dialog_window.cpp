@@ -125,9 +125,12 @@ bool wayland_usable() {
     if (!name || name->empty())
         return false;
 #ifdef QUILLBOX_WAYLAND_PROBE
+    // A connection handed down in WAYLAND_SOCKET can be taken once only: it
+    // is left to SDL.
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0))
+    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0) &&
+        !process_env("WAYLAND_SOCKET"))
         return probe_wayland_display() == wayland_display_state::usable;
 #endif
     return true;
