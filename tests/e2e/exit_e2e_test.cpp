@@ -224,7 +224,11 @@ TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     const temp_dir lone;
     run_options options;
     options.program = copy_of_tool(lone.path(), "about-this-computer");
-    options.env = {{"PATH", "/usr/bin:/bin"}};
+    // A PATH with "uname" alone on it, which an installed quillbox cannot be on.
+    const temp_dir search;
+    fs::create_symlink(fs::exists("/usr/bin/uname") ? "/usr/bin/uname" : "/bin/uname",
+                       search.path() + "/uname");
+    options.env = {{"PATH", search.path()}};
     tool_process tool(options);
     ASSERT_TRUE(tool.wait());
     EXPECT_TRUE(tool.exited_with_zero()) << tool.status();
@@ -236,9 +240,7 @@ TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
 }
 
 TEST(Exit, NoShellShowsNoDialog) {
-    if (!may_unshare("-m")) {
-        GTEST_SKIP() << "no permission for a mount namespace";
-    }
+    ABOUT_SKIP_IF(why_no_namespace("-m"));
     // In a mount namespace of its own, /bin/sh no longer runs.
     const fake_dialog dialog;
     tool_process tool(in_own_mount_namespace(

@@ -4,6 +4,7 @@
 
 #include "report/report.h"
 #include "support/read_to_end.h"
+#include "support/skip.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -372,24 +373,38 @@ class tool_process {
     bool ended_ = false;
 };
 
-// Whether unshare may make a namespace of the kind its flag names.
-inline bool may_unshare(const std::string& flag) {
-    run_options probe;
-    probe.program = "/usr/bin/unshare";
-    probe.args = {flag, "/bin/true"};
-    tool_process run(probe);
-    return run.wait() && run.exited_with_zero();
-}
-
 // Exit status of a setup script that could not do its part.
 constexpr int setup_refused = 77;
 
-// The tool started by bash in a mount namespace of its own, once `setup` has
-// run there (it exits with setup_refused when it cannot).
+// The program started by bash in a mount namespace of its own, once `setup`
+// has run there (it exits with setup_refused when it cannot). Check
+// why_no_namespace("-m") first.
 inline run_options in_own_mount_namespace(run_options options, const std::string& setup) {
+    const std::string program = options.program;
     options.program = "/usr/bin/unshare";
-    options.args = {"-m", "/bin/bash", "-c", setup + "; exec \"$0\"", tool_path};
+    options.args = {"-m", "/bin/bash", "-c", setup + "; exec \"$0\"", program};
     return options;
+}
+
+// The run with every quillbox that an installed package put on the standard
+// path hidden (an empty file bound over each, in a mount namespace of its
+// own), so that the only dialog the tool can find is the test's. Answers ""
+// when nothing needs hiding or all is hidden, else why it cannot be done.
+inline std::string hide_installed_quillbox(run_options& options) {
+    const std::vector<std::string> copies = installed_copies("quillbox");
+    if (copies.empty()) {
+        return "";
+    }
+    if (const std::string why = why_no_namespace("-m"); !why.empty()) {
+        return "an installed quillbox (" + copies.front() +
+               ") would be found first, and it cannot be hidden: " + why;
+    }
+    std::string setup;
+    for (const auto& copy : copies) {
+        setup += "/bin/mount --bind /dev/null '" + copy + "' || exit 77; ";
+    }
+    options = in_own_mount_namespace(std::move(options), setup);
+    return "";
 }
 
 inline bool setup_was_refused(const tool_process& tool) {
