@@ -12,7 +12,7 @@ run: build-run
 
 # ctest, then what it skipped and why (before its closing summary).
 test: build-test
-	tests/support/ctest-with-skips build/$(PRESET_TEST) --preset $(PRESET_TEST) -j $(JOBS)
+	tests/support/ctest-with-skips --preset $(PRESET_TEST) -j $(JOBS)
 
 # The two .deb packages, in build/<preset>/packages/. What they need on top of
 # the build is checked in the same step as the build's own packages, so that

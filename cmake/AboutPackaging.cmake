@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# (the project's licence, LICENSE; packaging/copyright holds every notice)
 # Two Debian packages from the install rules, through CPack (make package, or
 # `cmake --build <tree> --target package`), written to <tree>/packages/:
 #   about-this-computer  component "programs": the tool, quillbox, the desktop
