@@ -6,6 +6,11 @@
 # needs otherwise). Each package is named once: an entry that dpkg-shlibdeps
 # gives with a version stands for the plain name given for the same package.
 
+# (CPack runs it for the source archive too, which has no Depends.)
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+    return()
+endif()
+
 # The package name an entry is about ("libsdl2-2.0-0 (>= 2.0.18)" is about
 # libsdl2-2.0-0); an entry with alternatives is about all of it.
 function(about_depends_key out entry)
