@@ -240,14 +240,14 @@ TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
 }
 
 TEST(Exit, NoShellShowsNoDialog) {
-    ABOUT_SKIP_IF(why_no_namespace("-m"));
+    ABOUT_SKIP_IF(why_no_bind_mounts());
     // In a mount namespace of its own, /bin/sh no longer runs.
     const fake_dialog dialog;
-    tool_process tool(in_own_mount_namespace(
-        with_dialog(dialog, "read"), "mount --bind /dev/null /bin/sh 2>/dev/null || exit 77"));
+    tool_process tool(in_own_mount_namespace(with_dialog(dialog, "read"),
+                                             "/bin/mount --bind /dev/null /bin/sh || exit 77"));
     ASSERT_TRUE(tool.wait());
     if (setup_was_refused(tool)) {
-        GTEST_SKIP() << "cannot hide /bin/sh";
+        GTEST_SKIP() << "cannot hide /bin/sh: " << tool.err();
     }
     expect_clean_end(tool);
     EXPECT_FALSE(dialog.ran());

@@ -330,7 +330,7 @@ TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayAlsoAsTheFirstProcessOfANames
 // with a broken copy) still gets the report, as when SDL cannot start.
 TEST(Graphics, WithoutTheSdlLibraryOnlyTheGpuLinesAreMissing) {
     ASSERT_FALSE(display().empty()) << "the test needs the shared X server";
-    ABOUT_SKIP_IF(why_no_namespace("-m"));
+    ABOUT_SKIP_IF(why_no_bind_mounts());
     const fake_dialog dialog;
     run_options options = with_dialog(dialog);
     options.env.emplace_back("DISPLAY", display());
@@ -341,7 +341,7 @@ TEST(Graphics, WithoutTheSdlLibraryOnlyTheGpuLinesAreMissing) {
                  "done; [ $hidden = 1 ] || exit 77"));
     ASSERT_TRUE(tool.wait());
     if (setup_was_refused(tool)) {
-        GTEST_SKIP() << "found no SDL library to hide (ldconfig -p names none)";
+        GTEST_SKIP() << "none of the SDL libraries that ldconfig -p names could be hidden";
     }
     expect_clean_end(tool);
     ASSERT_TRUE(dialog.ran());

@@ -376,9 +376,15 @@ class tool_process {
 // Exit status of a setup script that could not do its part.
 constexpr int setup_refused = 77;
 
+// Why files cannot be hidden in a mount namespace here, or "".
+inline std::string why_no_bind_mounts() {
+    std::string why = why_no_namespace("-m");
+    return why.empty() ? why_missing("/bin/mount", "mount") : why;
+}
+
 // The program started by bash in a mount namespace of its own, once `setup`
 // has run there (it exits with setup_refused when it cannot). Check
-// why_no_namespace("-m") first.
+// why_no_bind_mounts() first.
 inline run_options in_own_mount_namespace(run_options options, const std::string& setup) {
     const std::string program = options.program;
     options.program = "/usr/bin/unshare";
@@ -395,7 +401,7 @@ inline std::string hide_installed_quillbox(run_options& options) {
     if (copies.empty()) {
         return "";
     }
-    if (const std::string why = why_no_namespace("-m"); !why.empty()) {
+    if (const std::string why = why_no_bind_mounts(); !why.empty()) {
         return "an installed quillbox (" + copies.front() +
                ") would be found first, and it cannot be hidden: " + why;
     }

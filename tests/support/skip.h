@@ -2,6 +2,7 @@
 // anything, so that it skips at once and names the true cause:
 //
 //     ABOUT_SKIP_IF(why_no_namespace("-m"));
+//     ABOUT_SKIP_IF(why_missing("/bin/mount", "mount"));
 //     ABOUT_SKIP_IF(why_not_root("to give a FIFO to another user"));
 //
 // Each why_* answers "" when the test can go on. The scripts' counterpart is
@@ -54,6 +55,13 @@ inline std::string why_no_namespace(const std::string& unshare_flags) {
                                  : " (it needs root)";
     }
     return reason;
+}
+
+// "" when the program is there to run; otherwise which package brings it.
+inline std::string why_missing(const std::string& program, const std::string& package) {
+    return access(program.c_str(), X_OK) == 0
+               ? ""
+               : program + " is missing (Debian package " + package + ")";
 }
 
 // "" as root; otherwise that the test needs root, and what for.
