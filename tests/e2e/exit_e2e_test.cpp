@@ -110,7 +110,7 @@ TEST(Exit, AStopSignalEndsTheDialogAndTheToolCleanly) {
             << "status " << tool.status();
         EXPECT_EQ(tool.out(), "");
         EXPECT_EQ(tool.err(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
         EXPECT_TRUE(wait_until([&] { return has_ended(dialog_pid); }, 2000ms))
             << "the dialog was left running";
         if (!has_ended(dialog_pid)) {
@@ -148,7 +148,7 @@ TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
             << "status " << tool.status();
         EXPECT_FALSE(dialog.ran());
         EXPECT_EQ(tool.err(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
     }
 }
 
@@ -182,7 +182,7 @@ TEST(Exit, ALowDescriptorLimitNeverHoldsUpTheEnd) {
         }
         EXPECT_TRUE(tool.exited_with_zero()) << "status " << tool.status();
         EXPECT_EQ(tool.out(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
     }
 }
 
@@ -236,7 +236,7 @@ TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     const std::string err = tool.err();
     EXPECT_NE(err.find("quillbox"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line, from the shell: " << err;
-    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    EXPECT_FALSE(tool.left_its_pipe());
 }
 
 TEST(Exit, NoShellShowsNoDialog) {

@@ -290,7 +290,7 @@ TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayThatNeverAnswers) {
         EXPECT_FALSE(dialog.ran());
         EXPECT_EQ(tool.out(), "");
         EXPECT_EQ(tool.err(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
     }
     close(silent);
 }

@@ -322,6 +322,8 @@ class tool_process {
         close(go[0]);
         close(out);
         close(err);
+        // /tmp is shared: another user's run may have left a pipe at this path.
+        path_was_taken_ = path_exists(pipe_path_of(pid_));
         if (options.before_start) {
             options.before_start(pid_);
         }
@@ -358,6 +360,10 @@ class tool_process {
         return ended_;
     }
 
+    // True when a pipe is at the tool's path that was not there before it
+    // started (one left by another user's run at the same pid is not its).
+    bool left_its_pipe() const { return !path_was_taken_ && path_exists(pipe_path_of(pid_)); }
+
     bool exited_with_zero() const { return WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
     int status() const { return status_; }
     std::string out() const { return read_file(out_path()); }
@@ -371,6 +377,7 @@ class tool_process {
     pid_t pid_ = -1;
     int status_ = -1;
     bool ended_ = false;
+    bool path_was_taken_ = false;
 };
 
 // Exit status of a setup script that could not do its part.
@@ -407,7 +414,8 @@ inline std::string hide_installed_quillbox(run_options& options) {
     }
     std::string setup;
     for (const auto& copy : copies) {
-        setup += "/bin/mount --bind /dev/null '" + copy + "' || exit 77; ";
+        setup += std::string(setup.empty() ? "" : "; ") + "/bin/mount --bind /dev/null '" + copy +
+                 "' || exit 77";
     }
     options = in_own_mount_namespace(std::move(options), setup);
     return "";
@@ -423,7 +431,7 @@ inline void expect_clean_end(tool_process& tool) {
     EXPECT_TRUE(tool.exited_with_zero()) << "status " << tool.status();
     EXPECT_EQ(tool.out(), "");
     EXPECT_EQ(tool.err(), "");
-    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    EXPECT_FALSE(tool.left_its_pipe());
 }
 
 // One report followed by exactly one NUL byte.
