@@ -233,8 +233,9 @@ void make_owner_only(int handle, const struct stat& info) {
 #ifdef __linux__
     chmod(handle_path(handle).text, 0600);
 #else
-    // FreeBSD 13 and later
-    fchmodat(handle, "", 0600, AT_EMPTY_PATH);
+    // FreeBSD 13 and later. A failure leaves the mode as it was, as chmod's
+    // above does (built with _FORTIFY_SOURCE, glibc asks for the result).
+    (void)!fchmodat(handle, "", 0600, AT_EMPTY_PATH);
 #endif
 }
 

@@ -29,9 +29,7 @@ TEST(Dialog, GetsTheReportAsItsOneMessageArgument) {
 }
 
 TEST(Dialog, AHostNameWithShellCharactersArrivesUnchanged) {
-    if (!may_unshare("-u")) {
-        GTEST_SKIP() << "no permission for a UTS namespace";
-    }
+    ABOUT_SKIP_IF(why_no_namespace("-u"));
     // The hostname command refuses such names; the kernel takes them.
     const std::string name = "q\"$HOME`touch pwned1`\\$(touch pwned2)\\'x";
     ASSERT_LT(name.size(), 64u);
@@ -137,6 +135,7 @@ TEST(Dialog, WithoutPathTheStandardPathAndTheToolsDirectoryAreUsed) {
         run_options options = with_dialog(dialog);
         options.program = copy;
         options.env[0].second = path;
+        ABOUT_SKIP_IF(hide_installed_quillbox(options));
         tool_process tool(options);
         expect_clean_end(tool);
         ASSERT_TRUE(dialog.ran()) << (path ? "empty PATH" : "no PATH");

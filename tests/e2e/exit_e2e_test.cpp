@@ -110,7 +110,7 @@ TEST(Exit, AStopSignalEndsTheDialogAndTheToolCleanly) {
             << "status " << tool.status();
         EXPECT_EQ(tool.out(), "");
         EXPECT_EQ(tool.err(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
         EXPECT_TRUE(wait_until([&] { return has_ended(dialog_pid); }, 2000ms))
             << "the dialog was left running";
         if (!has_ended(dialog_pid)) {
@@ -148,7 +148,7 @@ TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
             << "status " << tool.status();
         EXPECT_FALSE(dialog.ran());
         EXPECT_EQ(tool.err(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
     }
 }
 
@@ -182,7 +182,7 @@ TEST(Exit, ALowDescriptorLimitNeverHoldsUpTheEnd) {
         }
         EXPECT_TRUE(tool.exited_with_zero()) << "status " << tool.status();
         EXPECT_EQ(tool.out(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
     }
 }
 
@@ -224,7 +224,11 @@ TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     const temp_dir lone;
     run_options options;
     options.program = copy_of_tool(lone.path(), "about-this-computer");
-    options.env = {{"PATH", "/usr/bin:/bin"}};
+    // A PATH with "uname" alone on it, which an installed quillbox cannot be on.
+    const temp_dir search;
+    fs::create_symlink(fs::exists("/usr/bin/uname") ? "/usr/bin/uname" : "/bin/uname",
+                       search.path() + "/uname");
+    options.env = {{"PATH", search.path()}};
     tool_process tool(options);
     ASSERT_TRUE(tool.wait());
     EXPECT_TRUE(tool.exited_with_zero()) << tool.status();
@@ -232,20 +236,18 @@ TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     const std::string err = tool.err();
     EXPECT_NE(err.find("quillbox"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line, from the shell: " << err;
-    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    EXPECT_FALSE(tool.left_its_pipe());
 }
 
 TEST(Exit, NoShellShowsNoDialog) {
-    if (!may_unshare("-m")) {
-        GTEST_SKIP() << "no permission for a mount namespace";
-    }
+    ABOUT_SKIP_IF(why_no_bind_mounts());
     // In a mount namespace of its own, /bin/sh no longer runs.
     const fake_dialog dialog;
-    tool_process tool(in_own_mount_namespace(
-        with_dialog(dialog, "read"), "mount --bind /dev/null /bin/sh 2>/dev/null || exit 77"));
+    tool_process tool(in_own_mount_namespace(with_dialog(dialog, "read"),
+                                             "/bin/mount --bind /dev/null /bin/sh || exit 77"));
     ASSERT_TRUE(tool.wait());
     if (setup_was_refused(tool)) {
-        GTEST_SKIP() << "cannot hide /bin/sh";
+        GTEST_SKIP() << "cannot hide /bin/sh: " << tool.err();
     }
     expect_clean_end(tool);
     EXPECT_FALSE(dialog.ran());

@@ -3,6 +3,7 @@
 #include "support/fifo_events.h"
 #include "support/fresh_process.h"
 #include "support/read_to_end.h"
+#include "support/skip.h"
 #include "util/env.h"
 
 #include <chrono>
@@ -233,9 +234,8 @@ TEST(Updater, AFullPipeDropsTheUpdateAndNeverHoldsUpTheStop) {
 // seen on the descriptor that would be written.
 TEST(Updater, WritesOnlyToAFifoThatIsStillOurs) {
     const passwd* nobody = getpwnam("nobody");
-    if (geteuid() != 0 || nobody == nullptr) {
-        GTEST_SKIP() << "giving the FIFO to another user needs root";
-    }
+    ABOUT_SKIP_IF(test::why_not_root("to give the FIFO to another user"));
+    ABOUT_SKIP_IF(nobody == nullptr ? "no user \"nobody\" to give the FIFO to" : "");
     test::in_fresh_process([nobody] {
         fail_after(10);
         std::thread updater(updater_loop);
