@@ -37,8 +37,9 @@ def compilers(host_cxx):
     if clangxx and shutil.which("clang"):
         return [f"-DCMAKE_C_COMPILER={shutil.which('clang')}", f"-DCMAKE_CXX_COMPILER={clangxx}",
                 f"-DCMAKE_C_COMPILER_TARGET={TARGET}", f"-DCMAKE_CXX_COMPILER_TARGET={TARGET}"]
-    host_cc = re.sub(r"(g|clang)\+\+", lambda m: "gcc" if m.group(1) == "g" else "clang",
-                     host_cxx)
+    # The C compiler beside it: g++ -> gcc, clang++ -> clang, c++ -> cc.
+    c_of = {"g": "gcc", "clang": "clang", "c": "cc"}
+    host_cc = re.sub(r"(g|clang|c)\+\+", lambda m: c_of[m.group(1)], host_cxx)
     return [f"-DCMAKE_C_COMPILER={host_cc}", f"-DCMAKE_CXX_COMPILER={host_cxx}"]
 
 
