@@ -65,8 +65,14 @@ set(CPACK_ABOUT_DEPENDS_COMPONENTS programs about_util)
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ${ABOUT_PROGRAMS_PACKAGE})
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
-# The tool loads SDL and libGL itself; Mesa's drivers come with libgl1.
-set(CPACK_ABOUT_PROGRAMS_DEPENDS "libsdl2-2.0-0, libgl1")
+# The tool loads SDL and libGL itself, the SDL it was built for (quillbox's
+# SDL 2 is found by dpkg-shlibdeps); Mesa's drivers come with libgl1.
+get_property(about_sdl_major GLOBAL PROPERTY ABOUT_SDL_MAJOR)
+if(about_sdl_major STREQUAL "3")
+    set(CPACK_ABOUT_PROGRAMS_DEPENDS "libsdl3-0, libgl1")
+else()
+    set(CPACK_ABOUT_PROGRAMS_DEPENDS "libsdl2-2.0-0, libgl1")
+endif()
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
     "show the operating system, processor, memory and graphics
