@@ -60,11 +60,15 @@ SDL_Renderer* make_renderer(SDL_Window* window) {
 
 } // namespace
 
-bool open_surface(dialog_surface& s, const char* caption, int width, int height) {
+bool open_window(dialog_surface& s, const char* caption, int width, int height) {
     // Hidden until it knows its parent: window managers read that when it maps.
     s.window =
         SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    return s.window != nullptr;
+}
+
+bool open_renderer(dialog_surface& s) {
     if (s.window)
         s.renderer = make_renderer(s.window);
     if (s.renderer) {

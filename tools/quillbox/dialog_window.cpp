@@ -3,6 +3,7 @@
 #include "clipboard_keeper.h"
 #include "dialog_surface.h"
 #include "pipe_reader.h"
+#include "scale.h"
 #include "theme.h"
 #include "window_icon.h"
 #include "window_system.h"
@@ -16,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -199,8 +201,10 @@ void load_font(ImGuiIO& io, float size) {
     io.Fonts->AddFontDefault(&config);
 }
 
-// The context, look and font come first: the window's size depends on them.
-void start_imgui(const dialog_settings& settings) {
+// The context, look and font come before the window's size, which depends on
+// them. The font is made at its size on the screen (its size at 100 % times
+// the scale factor), so that its glyphs are drawn as they were made.
+void start_imgui(const dialog_settings& settings, float scale) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -208,8 +212,8 @@ void start_imgui(const dialog_settings& settings) {
     io.LogFilename = nullptr;
     io.ConfigInputTextCursorBlink = false; // blinking would need a redraw twice a second
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    apply_theme(ImGui::GetStyle(), settings);
-    load_font(io, settings.font_size);
+    apply_theme(ImGui::GetStyle(), settings, scale);
+    load_font(io, settings.font_size * scale);
 #if IMGUI_VERSION_NUM < 19200
     // Built now, so that text can be measured before the first frame; later
     // versions build what is measured as they go.
@@ -220,6 +224,10 @@ void start_imgui(const dialog_settings& settings) {
 // Whether the window is an X11 one: the steps that speak to the X server
 // (the icon, WM_NAME, the parent, the clipboard keeper) are for it alone.
 bool on_x11 = false;
+
+// The desktop's scale factor in use: how much larger than their values at
+// 100 % the sizes are drawn.
+float dialog_scale = 1.0f;
 
 // Copies so that the text outlives the dialog; in our own process when no
 // keeper can be had. On Wayland the compositor's clipboard takes the text
@@ -246,6 +254,20 @@ std::optional<SDL_SysWMinfo> x11_info(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return std::nullopt;
     return info;
+}
+
+// What the window system tells of the desktop's scale: X11's resource
+// database as the server holds it, or the pixels per unit of a Wayland window.
+window_system_scale offered_scale(SDL_Window* window, const std::optional<SDL_SysWMinfo>& x11) {
+    window_system_scale offered;
+    offered.wayland = std::string_view(SDL_GetCurrentVideoDriver()) == "wayland";
+    if (x11) {
+        if (const char* resources = XResourceManagerString(x11->info.x11.display))
+            offered.x11_resources = resources;
+    }
+    if (offered.wayland)
+        offered.wayland_ratio = pixels_per_unit(window);
+    return offered;
 }
 
 // Stays above the window named by IMGUI_DIALOG_PARENT when that is a window
@@ -309,11 +331,25 @@ ImVec2 message_size(const dialog_state& state) {
     return {text.x + 2 * style.FramePadding.x + 2, text.y + 2 * style.FramePadding.y + 2};
 }
 
-SDL_Rect usable_bounds(SDL_Window* window) {
+// ImGui measures in the window's pixels, SDL sizes windows in its units of
+// the screen; the two differ on Wayland's scaled outputs (pixels_per_unit).
+float to_units(float pixels, SDL_Window* window) {
+    return pixels / pixels_per_unit(window);
+}
+
+// The screen's usable area, in pixels.
+ImVec2 usable_room(SDL_Window* window) {
     SDL_Rect usable{0, 0, 4096, 4096};
     const int screen = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
     SDL_GetDisplayUsableBounds(screen, &usable);
-    return usable;
+    const float ratio = pixels_per_unit(window);
+    return {float(usable.w) * ratio, float(usable.h) * ratio};
+}
+
+float width_in_pixels(SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return float(w) * pixels_per_unit(window);
 }
 
 // The smallest window that keeps a line of text and both buttons whole: as
@@ -329,27 +365,31 @@ ImVec2 minimum_size(float width) {
 
 // Kept up as the width changes: narrower, the buttons stack and need more.
 void limit_window_size(SDL_Window* window) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    const ImVec2 smallest = minimum_size(float(w));
-    SDL_SetWindowMinimumSize(window, int(smallest.x), int(smallest.y));
+    const ImVec2 smallest = minimum_size(width_in_pixels(window));
+    SDL_SetWindowMinimumSize(window, int(std::ceil(to_units(smallest.x, window))),
+                             int(std::ceil(to_units(smallest.y, window))));
 }
 
+// IMGUI_DIALOG_WIDTH at the desktop's scale, in SDL's units.
 int starting_width(const dialog_settings& settings, SDL_Window* window) {
-    const float width = std::max(float(settings.width), minimum_size(0).x);
-    return int(std::min(width, float(usable_bounds(window).w)));
+    const float width = std::max(float(settings.width) * dialog_scale, minimum_size(0).x);
+    return int(std::lround(to_units(std::min(width, usable_room(window).x), window)));
 }
 
-// The height that shows every line at this width, within the screen.
-int fitted_height(const dialog_state& state, int width, SDL_Window* window) {
+// The height that shows every line at this width (both in SDL's units),
+// within the screen.
+int fitted_height(const dialog_state& state, int width_units, SDL_Window* window) {
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float content = float(width) - 2 * style.WindowPadding.x;
+    const float width = float(width_units) * pixels_per_unit(window);
+    const float content = width - 2 * style.WindowPadding.x;
     const ImVec2 message = message_size(state);
     const float scrollbar = message.x > content ? style.ScrollbarSize : 0;
     const float height = 2 * style.WindowPadding.y + message.y + scrollbar + style.ItemSpacing.y +
                          lay_out_buttons(content).height;
-    const float room = float(usable_bounds(window).h) - 48.0f;
-    return int(std::max(std::min(height, room), minimum_size(float(width)).y));
+    // Room for a title bar, which grows with the desktop's scale too.
+    const float room = usable_room(window).y - 48.0f * dialog_scale;
+    return int(
+        std::lround(to_units(std::max(std::min(height, room), minimum_size(width).y), window)));
 }
 
 void fit_window(dialog_state& state, SDL_Window* window) {
@@ -579,26 +619,36 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
 window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
     if (!start_video())
         return window_outcome::unavailable;
-    start_imgui(settings);
-    dialog_state state;
-    state.text = text;
-    state.display = display_form(text);
+    // The window comes first, hidden, at its size at 100 %: the X display it
+    // is on holds the resources, and on Wayland its pixels say the output's
+    // scale. It gets its size once the font is made.
     dialog_surface surface;
-    const int width = starting_width(settings, nullptr);
-    if (!open_surface(surface, settings.caption.c_str(), width,
-                      fitted_height(state, width, nullptr))) {
+    if (!open_window(surface, settings.caption.c_str(), settings.width, settings.width / 2)) {
+        SDL_Quit();
+        return window_outcome::unavailable;
+    }
+    const auto x11 = x11_info(surface.window);
+    on_x11 = x11.has_value();
+    const desktop_scale scale = find_scale(process_env, offered_scale(surface.window, x11));
+    dialog_scale = float(scale.factor);
+    start_imgui(settings, dialog_scale);
+    if (!open_renderer(surface)) {
         ImGui::DestroyContext();
         SDL_Quit();
         return window_outcome::unavailable;
     }
+    dialog_state state;
+    state.text = text;
+    state.display = display_form(text);
+    const int width = starting_width(settings, surface.window);
+    SDL_SetWindowSize(surface.window, width, fitted_height(state, width, surface.window));
+    SDL_SetWindowPosition(surface.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     take_copies_from_imgui();
     limit_window_size(surface.window);
     fit_window(state, surface.window);
     // On Wayland the title and app id went with the window (xdg_toplevel),
     // and the desktop entry gives the icon.
     SDL_Window* parent = nullptr;
-    const auto x11 = x11_info(surface.window);
-    on_x11 = x11.has_value();
     if (x11) {
         set_window_icon(surface.window);
         write_icccm_title(x11->info.x11.display, x11->info.x11.window, settings.caption);
