@@ -114,11 +114,17 @@ text_ink() {
 }
 
 # Whether two screenshots are alike, or differ in at least one pixel; a
-# failing comparison counts as neither.
-same_image() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
-different_image() {
+# failing comparison counts as neither. (ImageMagick 7 adds the normalised
+# count in brackets: "0 (0)".)
+pixels_apart() {
     local n
     n=$(compare -metric AE "$1" "$2" null: 2>&1)
+    echo "${n%% (*}"
+}
+same_image() { [[ $(pixels_apart "$1" "$2") == 0 ]]; }
+different_image() {
+    local n
+    n=$(pixels_apart "$1" "$2")
     [[ $n =~ ^[0-9.e+]+$ && $n != 0 ]]
 }
 

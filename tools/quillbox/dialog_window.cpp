@@ -256,18 +256,35 @@ std::optional<SDL_SysWMinfo> x11_info(SDL_Window* window) {
     return info;
 }
 
-// What the window system tells of the desktop's scale: X11's resource
-// database as the server holds it, or the pixels per unit of a Wayland window.
-window_system_scale offered_scale(SDL_Window* window, const std::optional<SDL_SysWMinfo>& x11) {
-    window_system_scale offered;
-    offered.wayland = std::string_view(SDL_GetCurrentVideoDriver()) == "wayland";
-    if (x11) {
-        if (const char* resources = XResourceManagerString(x11->info.x11.display))
-            offered.x11_resources = resources;
-    }
-    if (offered.wayland)
-        offered.wayland_ratio = pixels_per_unit(window);
-    return offered;
+// Where SDL 3 runs under SDL 2's interface (sdl2-compat, which numbers its
+// releases from 2.x.50 on), its Wayland windows are sized in pixels, and the
+// DPI it gives a display is its display scale times 96. SDL 2's own DPI is the
+// screen's physical one, which says nothing of the desktop's scale.
+std::optional<double> display_scale_dpi(SDL_Window* window) {
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    if (linked.patch < 50)
+        return std::nullopt;
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(window)), nullptr, &dpi, nullptr) !=
+        0)
+        return std::nullopt;
+    return dpi;
+}
+
+// The X server's resource database (RESOURCE_MANAGER on the root window, as
+// xrdb sets it), through a connection of our own: the window is made at its
+// final size, and SDL offers its connection only with a window. Nothing when
+// the server holds none.
+std::optional<std::string> x11_resources() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    std::optional<std::string> resources;
+    if (const char* text = XResourceManagerString(display))
+        resources = text;
+    XCloseDisplay(display);
+    return resources;
 }
 
 // Stays above the window named by IMGUI_DIALOG_PARENT when that is a window
@@ -619,36 +636,55 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
 window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
     if (!start_video())
         return window_outcome::unavailable;
-    // The window comes first, hidden, at its size at 100 %: the X display it
-    // is on holds the resources, and on Wayland its pixels say the output's
-    // scale. It gets its size once the font is made.
+    // The desktop's scale comes first: the font, and so the window's size,
+    // depend on it. On Wayland only a window's pixels tell the output's
+    // scale, so the window is made first there, hidden, and sized once the
+    // font is made; elsewhere it is made at its size (a window resized
+    // before it is shown may draw its first frame at the old size).
     dialog_surface surface;
-    if (!open_window(surface, settings.caption.c_str(), settings.width, settings.width / 2)) {
+    window_system_scale offered;
+    std::optional<std::string> resources;
+    offered.wayland = std::string_view(SDL_GetCurrentVideoDriver()) == "wayland";
+    if (offered.wayland) {
+        if (!open_window(surface, settings.caption.c_str(), settings.width, settings.width / 2)) {
+            SDL_Quit();
+            return window_outcome::unavailable;
+        }
+        offered.wayland_ratio = pixels_per_unit(surface.window);
+        offered.wayland_dpi = display_scale_dpi(surface.window);
+    } else {
+        resources = x11_resources();
+        if (resources)
+            offered.x11_resources = *resources;
+    }
+    dialog_scale = float(find_scale(process_env, offered).factor);
+    start_imgui(settings, dialog_scale);
+    dialog_state state;
+    state.text = text;
+    state.display = display_form(text);
+    const int width = starting_width(settings, surface.window);
+    const int height = fitted_height(state, width, surface.window);
+    if (surface.window) {
+        SDL_SetWindowSize(surface.window, width, height);
+        SDL_SetWindowPosition(surface.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else if (!open_window(surface, settings.caption.c_str(), width, height)) {
+        ImGui::DestroyContext();
         SDL_Quit();
         return window_outcome::unavailable;
     }
-    const auto x11 = x11_info(surface.window);
-    on_x11 = x11.has_value();
-    const desktop_scale scale = find_scale(process_env, offered_scale(surface.window, x11));
-    dialog_scale = float(scale.factor);
-    start_imgui(settings, dialog_scale);
     if (!open_renderer(surface)) {
         ImGui::DestroyContext();
         SDL_Quit();
         return window_outcome::unavailable;
     }
-    dialog_state state;
-    state.text = text;
-    state.display = display_form(text);
-    const int width = starting_width(settings, surface.window);
-    SDL_SetWindowSize(surface.window, width, fitted_height(state, width, surface.window));
-    SDL_SetWindowPosition(surface.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     take_copies_from_imgui();
     limit_window_size(surface.window);
     fit_window(state, surface.window);
     // On Wayland the title and app id went with the window (xdg_toplevel),
     // and the desktop entry gives the icon.
     SDL_Window* parent = nullptr;
+    const auto x11 = x11_info(surface.window);
+    on_x11 = x11.has_value();
     if (x11) {
         set_window_icon(surface.window);
         write_icccm_title(x11->info.x11.display, x11->info.x11.window, settings.caption);

@@ -247,6 +247,8 @@ void apply_inputs(input_queue& queue) {
 } // namespace
 
 float pixels_per_unit(SDL_Window* window) {
+    if (!window)
+        return 1.0f;
     int width = 0, height = 0, pixels_wide = 0, pixels_high = 0;
     SDL_GetWindowSize(window, &width, &height);
 #if SDL_VERSION_ATLEAST(2, 26, 0)

@@ -72,8 +72,16 @@ desktop_scale find_scale(const env_lookup& lookup, const window_system_scale& of
     if (const auto f = from_env("QUILLBOX_SCALE"))
         return {*f, scale_source::quillbox_scale};
     if (offered.wayland) {
-        if (const auto f = within_bounds(offered.wayland_ratio))
-            return {*f, scale_source::wayland};
+        // A window of more pixels than units: SDL scales it by the output's
+        // scale. Of as many: SDL sizes it in pixels, and its display's scale
+        // says how much larger to draw, where it is known.
+        if (offered.wayland_ratio && *offered.wayland_ratio > 1.0) {
+            if (const auto f = within_bounds(offered.wayland_ratio))
+                return {*f, scale_source::wayland};
+        } else if (offered.wayland_dpi) {
+            if (const auto f = within_bounds(*offered.wayland_dpi / 96.0))
+                return {*f, scale_source::wayland};
+        }
         return {};
     }
     if (const auto f = from_env("GDK_SCALE"))

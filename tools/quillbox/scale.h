@@ -7,7 +7,10 @@
 //   1. QUILLBOX_SCALE, quillbox's own;
 //   2. on X11: GDK_SCALE, then QT_SCALE_FACTOR, then the X resource Xft.dpi
 //      divided by 96 (as desktops set it for their own programs);
-//   3. on Wayland: the compositor's scale for the window's output;
+//   3. on Wayland: the compositor's scale for the window's output (as the
+//      window's pixels per unit of its size where SDL 2 scales the window
+//      itself; as SDL 3's display scale where SDL 3 runs under SDL 2's
+//      interface, sdl2-compat, which sizes the window in pixels);
 //   4. otherwise 1.
 // Each parser is pure: a value that is missing, not a number or outside
 // 0.5 to 4 gives nothing, and the next source is asked.
@@ -39,12 +42,14 @@ struct desktop_scale {
 };
 
 // What the window system offers: on X11 the resource database's text (or
-// nothing when the server has none), on Wayland the pixels per unit of the
-// window's size.
+// nothing when the server has none); on Wayland the pixels per unit of the
+// window's size, and where SDL 3 runs underneath, the DPI it gives the
+// display (its display scale times 96).
 struct window_system_scale {
     bool wayland = false;
     std::optional<std::string_view> x11_resources;
     std::optional<double> wayland_ratio;
+    std::optional<double> wayland_dpi;
 };
 
 desktop_scale find_scale(const env_lookup& lookup, const window_system_scale& offered);
