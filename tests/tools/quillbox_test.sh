@@ -114,18 +114,18 @@ text_ink() {
 }
 
 # Whether two screenshots are alike, or differ in at least one pixel; a
-# failing comparison counts as neither. (ImageMagick 7 adds the normalised
-# count in brackets: "0 (0)".)
+# failing comparison counts as neither. (ImageMagick 7 follows the count
+# with its share in brackets: "0 (0)".)
 pixels_apart() {
     local n
     n=$(compare -metric AE "$1" "$2" null: 2>&1)
-    echo "${n%% (*}"
+    n=${n%% *}
+    [[ $n =~ ^[0-9.e+]+$ ]] && echo "$n"
 }
 same_image() { [[ $(pixels_apart "$1" "$2") == 0 ]]; }
 different_image() {
     local n
-    n=$(pixels_apart "$1" "$2")
-    [[ $n =~ ^[0-9.e+]+$ && $n != 0 ]]
+    n=$(pixels_apart "$1" "$2") && [[ $n != 0 ]]
 }
 
 # shoot ID FILE: a screenshot once something is drawn (a blank or black
@@ -521,7 +521,12 @@ select)
     for _ in $(seq 10); do
         xdotool windowraise "$id" mousemove --window "$id" 20 22 click 1
         sleep 0.2
-        xdotool windowfocus "$id" key --window "$id" shift+End
+        # Shift held a moment before End, as a hand presses it.
+        xdotool windowfocus "$id" keydown shift
+        sleep 0.1
+        xdotool key End
+        sleep 0.1
+        xdotool keyup shift
         sleep 0.2
         xdotool windowfocus "$id" key --window "$id" ctrl+c
         sleep 0.2
@@ -620,7 +625,8 @@ wayland)
     # clipboard keeper), and with SDL_VIDEODRIVER=x11 as the tool sets it.
     # Copy hands the text to the compositor's clipboard. weston runs nested
     # in this scenario's Xvfb, which gives it a seat (keyboard and pointer)
-    # and the screenshots; the client itself knows no X display.
+    # and the screenshots; the client itself knows no X display. WAYLAND_DEBUG
+    # shows the requests (newer libwayland names objects xdg_toplevel#N, not @N).
     for program in weston wl-paste; do
         command -v $program >/dev/null || { echo "skipped: no $program"; exit 77; }
     done
@@ -645,14 +651,30 @@ wayland)
     }
 
     # weston's headless backend offers no seat, where SDL 2 before 2.30
-    # crashed in SDL_Init; the text then goes to standard output, however
-    # the video driver is asked for.
+    # crashed in SDL_Init: that SDL leaves Wayland out, and the text goes to
+    # standard output; an SDL that copes (SDL 3 under sdl2-compat) opens the
+    # window there. Either way nothing crashes, however the driver is asked for.
     start_weston quillbox-headless --backend=headless-backend.so
     for driver in "" SDL_VIDEODRIVER=wayland SDL_VIDEODRIVER=x11; do
         # shellcheck disable=SC2086 # split on purpose
-        out=$(wayland_run quillbox-headless $driver "$qb" --show-message "$report" 2>>"$work/qb.err"
-            echo "status=$?")
-        [[ $out == "${report}status=0" ]] || fail "seatless compositor, '$driver': $(tail -c 60 <<<"$out")"
+        wayland_run quillbox-headless $driver WAYLAND_DEBUG=1 "$qb" --show-message "$report" \
+            >"$work/qb.out" 2>"$work/headless.log" &
+        qb_pid=$!
+        for _ in $(seq 100); do
+            kill -0 "$qb_pid" 2>/dev/null || break
+            grep -q "xdg_toplevel[@#][0-9]*\.set_title(" "$work/headless.log" && break
+            sleep 0.1
+        done
+        if kill -0 "$qb_pid" 2>/dev/null; then
+            grep -q "xdg_toplevel[@#][0-9]*\.set_title(" "$work/headless.log" ||
+                fail "seatless compositor, '$driver': neither a window nor the text"
+            kill "$qb_pid"
+            wait "$qb_pid"
+            continue
+        fi
+        wait_exit "$qb_pid"
+        [[ $status == 0 && $(cat "$work/qb.out"; printf x) == "${report}x" ]] ||
+            fail "seatless compositor, '$driver': status $status, printed $(head -c 40 "$work/qb.out")"
     done
 
     start_weston quillbox-wayland --backend=x11-backend.so --use-pixman --width=1024 --height=768
@@ -672,11 +694,11 @@ wayland)
         sleep 0.1
     done
     [[ $shown == yes ]] || fail "no window on weston; quillbox printed: $(head -c 80 "$work/qb.out")"
-    grep -q "xdg_toplevel@[0-9]*\.set_title(\"$caption\")" "$work/wayland.log" ||
+    grep -q "xdg_toplevel[@#][0-9]*\.set_title(\"$caption\")" "$work/wayland.log" ||
         fail "no xdg_toplevel title: $(grep -m3 xdg_toplevel "$work/wayland.log")"
     entry=$(dirname "$0")/../../tools/quillbox/about-this-computer.desktop
     class=$(sed -n 's/^StartupWMClass=//p' "$entry")
-    grep -q "xdg_toplevel@[0-9]*\.set_app_id(\"$class\")" "$work/wayland.log" ||
+    grep -q "xdg_toplevel[@#][0-9]*\.set_app_id(\"$class\")" "$work/wayland.log" ||
         fail "app id not '$class': $(grep -m3 set_app_id "$work/wayland.log")"
     # The text is drawn in the message area above the buttons.
     IFS='x+' read -r bw bh bx by < <(button_regions "$artefacts/wayland.png" 1000 | sort -t+ -k2n | head -1)

@@ -16,13 +16,10 @@ struct dialog_surface {
     std::unique_ptr<imgui_sdl> imgui;
 };
 
-// Makes the hidden, resizable window (sizes in SDL's units of the screen,
-// see pixels_per_unit). False when there is none.
-bool open_window(dialog_surface& surface, const char* caption, int width, int height);
-// Then its renderer, and links ImGui to them (the ImGui context must exist,
-// with its fonts). False, and the window closed, when no renderer can draw
-// into the window.
-bool open_renderer(dialog_surface& surface);
+// Makes the hidden, resizable window and its renderer, and links ImGui to
+// them (the ImGui context must exist, with its fonts). False when no
+// renderer can draw into the window.
+bool open_surface(dialog_surface& surface, const char* caption, int width, int height);
 
 // The name of the renderer in use ("software", "opengl", ...).
 const char* renderer_name(const dialog_surface& surface);

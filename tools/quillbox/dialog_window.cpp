@@ -127,9 +127,12 @@ bool wayland_usable() {
     if (!name || name->empty())
         return false;
 #ifdef QUILLBOX_WAYLAND_PROBE
+    // A connection handed down in WAYLAND_SOCKET can be taken once only: it
+    // is left to SDL.
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0))
+    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0) &&
+        !process_env("WAYLAND_SOCKET"))
         return probe_wayland_display() == wayland_display_state::usable;
 #endif
     return true;
@@ -147,11 +150,11 @@ bool start_video() {
     // set is kept here and below; other drivers ignore the variable.
     ::setenv("LP_NUM_THREADS", "1", 0);
     // The class and app id: SDL would take the executable's file name, which
-    // an installer may change. SDL 2 reads the variables, SDL 3 (under
-    // sdl2-compat) the hint.
+    // an installer may change. SDL 2 reads the first for X11 and the second
+    // for Wayland; sdl2-compat hands the first on to SDL 3 as the app id of
+    // both.
     ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
-    SDL_SetHintWithPriority("SDL_APP_ID", window_class, SDL_HINT_DEFAULT);
     // Wayland is looked at only once an attempt may open it: on an X11
     // desktop with Xwayland, X11 opens first and Wayland is never asked.
     std::optional<bool> usable;
@@ -350,8 +353,15 @@ ImVec2 message_size(const dialog_state& state) {
 
 // ImGui measures in the window's pixels, SDL sizes windows in its units of
 // the screen; the two differ on Wayland's scaled outputs (pixels_per_unit).
+// Before the window is made, the ratio a window had on the display.
+float units_ratio = 1.0f;
+
+float ratio(SDL_Window* window) {
+    return window ? pixels_per_unit(window) : units_ratio;
+}
+
 float to_units(float pixels, SDL_Window* window) {
-    return pixels / pixels_per_unit(window);
+    return pixels / ratio(window);
 }
 
 // The screen's usable area, in pixels.
@@ -359,14 +369,13 @@ ImVec2 usable_room(SDL_Window* window) {
     SDL_Rect usable{0, 0, 4096, 4096};
     const int screen = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
     SDL_GetDisplayUsableBounds(screen, &usable);
-    const float ratio = pixels_per_unit(window);
-    return {float(usable.w) * ratio, float(usable.h) * ratio};
+    return {float(usable.w) * ratio(window), float(usable.h) * ratio(window)};
 }
 
 float width_in_pixels(SDL_Window* window) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    return float(w) * pixels_per_unit(window);
+    return float(w) * ratio(window);
 }
 
 // The smallest window that keeps a line of text and both buttons whole: as
@@ -397,7 +406,7 @@ int starting_width(const dialog_settings& settings, SDL_Window* window) {
 // within the screen.
 int fitted_height(const dialog_state& state, int width_units, SDL_Window* window) {
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float width = float(width_units) * pixels_per_unit(window);
+    const float width = float(width_units) * ratio(window);
     const float content = width - 2 * style.WindowPadding.x;
     const ImVec2 message = message_size(state);
     const float scrollbar = message.x > content ? style.ScrollbarSize : 0;
@@ -637,21 +646,24 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
     if (!start_video())
         return window_outcome::unavailable;
     // The desktop's scale comes first: the font, and so the window's size,
-    // depend on it. On Wayland only a window's pixels tell the output's
-    // scale, so the window is made first there, hidden, and sized once the
-    // font is made; elsewhere it is made at its size (a window resized
-    // before it is shown may draw its first frame at the old size).
-    dialog_surface surface;
+    // depend on it. The window is then made at its size: one resized before
+    // it is shown may draw its first frame at the old size (SDL 3 under
+    // sdl2-compat does, and keeps the scroll bars that frame needed).
     window_system_scale offered;
     std::optional<std::string> resources;
     offered.wayland = std::string_view(SDL_GetCurrentVideoDriver()) == "wayland";
     if (offered.wayland) {
-        if (!open_window(surface, settings.caption.c_str(), settings.width, settings.width / 2)) {
-            SDL_Quit();
-            return window_outcome::unavailable;
+        // Only a window's pixels tell the output's scale: a hidden one, for
+        // that alone.
+        if (SDL_Window* probe =
+                SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI)) {
+            offered.wayland_ratio = pixels_per_unit(probe);
+            offered.wayland_dpi = display_scale_dpi(probe);
+            SDL_DestroyWindow(probe);
         }
-        offered.wayland_ratio = pixels_per_unit(surface.window);
-        offered.wayland_dpi = display_scale_dpi(surface.window);
+        if (offered.wayland_ratio)
+            units_ratio = float(*offered.wayland_ratio);
     } else {
         resources = x11_resources();
         if (resources)
@@ -662,17 +674,10 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
     dialog_state state;
     state.text = text;
     state.display = display_form(text);
-    const int width = starting_width(settings, surface.window);
-    const int height = fitted_height(state, width, surface.window);
-    if (surface.window) {
-        SDL_SetWindowSize(surface.window, width, height);
-        SDL_SetWindowPosition(surface.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    } else if (!open_window(surface, settings.caption.c_str(), width, height)) {
-        ImGui::DestroyContext();
-        SDL_Quit();
-        return window_outcome::unavailable;
-    }
-    if (!open_renderer(surface)) {
+    dialog_surface surface;
+    const int width = starting_width(settings, nullptr);
+    if (!open_surface(surface, settings.caption.c_str(), width,
+                      fitted_height(state, width, nullptr))) {
         ImGui::DestroyContext();
         SDL_Quit();
         return window_outcome::unavailable;
