@@ -9,6 +9,9 @@ mkdir -p "$artefacts"
 # connection and the unloaded Mesa driver keep memory until exit that no
 # suppression can name (their frames have no module left).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+# Sizes are measured at 100 % unless a scenario asks for a scale: the
+# desktop the tests are run from may have set one.
+unset QUILLBOX_SCALE GDK_SCALE QT_SCALE_FACTOR
 work=$(mktemp -d /tmp/quillbox-test.XXXXXX)
 cleanup() {
     local live
