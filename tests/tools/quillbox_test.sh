@@ -1214,6 +1214,9 @@ scale)
     resources 192
     read -r _ _ _ big2 < <(measure big-192 IMGUI_FONT_SIZE=128)
     near "$big2" $((2 * big1)) || fail "IMGUI_FONT_SIZE=128 at 200 %: text $big2 tall, not 2 x $big1"
+    # The font's size on the screen stops at 256 px (its glyphs' memory).
+    read -r _ _ _ big4 < <(measure big-4 IMGUI_FONT_SIZE=128 QUILLBOX_SCALE=4)
+    near "$big4" "$big2" || fail "IMGUI_FONT_SIZE=128 at 400 %: text $big4 tall, not $big2 (256 px)"
     read -r _ _ _ odd2 < <(measure odd-192 IMGUI_FONT_SIZE=129)
     read -r _ _ _ def2 < <(measure default-192)
     ((odd2 == def2)) || fail "IMGUI_FONT_SIZE=129 at 200 %: text $odd2 tall, not the default's $def2"

@@ -41,6 +41,21 @@ TEST(QuillboxScale, Factors) {
         EXPECT_DOUBLE_EQ(or_none(parse_scale(text)), want) << (text ? *text : "(unset)");
 }
 
+TEST(QuillboxScale, FontSizeOnTheScreen) {
+    const struct {
+        float size;
+        double factor;
+        float want;
+    } cases[] = {
+        {20, 1, 20},       {20, 1.5, 30}, {20, 2, 40},
+        {13, 1.25, 16.25}, {128, 2, 256}, // past the limit of the size as given
+        {128, 4, 256},                    // but no further than 256 px
+        {100, 3, 256},     {6, 0.5, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(scaled_font_size(c.size, c.factor), c.want) << c.size << " x " << c.factor;
+}
+
 TEST(QuillboxScale, XftDpiFromResources) {
     const std::pair<opt, double> cases[] = {
         // As xrdb -merge leaves it: sorted, a tab after the colon.

@@ -216,7 +216,7 @@ void start_imgui(const dialog_settings& settings, float scale) {
     io.ConfigInputTextCursorBlink = false; // blinking would need a redraw twice a second
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     apply_theme(ImGui::GetStyle(), settings, scale);
-    load_font(io, settings.font_size * scale);
+    load_font(io, scaled_font_size(settings.font_size, scale));
 #if IMGUI_VERSION_NUM < 19200
     // Built now, so that text can be measured before the first frame; later
     // versions build what is measured as they go.

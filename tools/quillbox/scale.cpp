@@ -1,5 +1,6 @@
 #include "scale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -62,6 +63,10 @@ std::optional<double> scale_from_resources(std::optional<std::string_view> resou
     if (!value)
         return std::nullopt;
     return within_bounds(*value / 96.0);
+}
+
+float scaled_font_size(float size, double factor) {
+    return std::min(float(size * factor), max_scaled_font_size);
 }
 
 desktop_scale find_scale(const env_lookup& lookup, const window_system_scale& offered) {

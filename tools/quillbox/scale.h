@@ -25,6 +25,13 @@ namespace about::quillbox {
 
 inline constexpr double min_scale = 0.5;
 inline constexpr double max_scale = 4.0;
+// The font's size on the screen goes no further: Dear ImGui before 1.92 makes
+// every glyph at once, and at 512 px they take over a gigabyte (at 256 px,
+// 300 MB).
+inline constexpr float max_scaled_font_size = 256.0f;
+
+// IMGUI_FONT_SIZE's value (as parsed, at 100 %) at the factor, in pixels.
+float scaled_font_size(float size, double factor);
 
 // A factor as written in QUILLBOX_SCALE, GDK_SCALE or QT_SCALE_FACTOR.
 std::optional<double> parse_scale(std::optional<std::string_view> text);
