@@ -1282,6 +1282,32 @@ wayland_scale)
     start_weston 2
     read -r aw2 ah2 iw2 ih2 < <(on_weston 2 two)
     read -r aw0 ah0 iw0 ih0 < <(on_weston 2 two-off QUILLBOX_SCALE=1)
+    # The pointer lands where it points: OK, the right one of the two
+    # buttons on weston's screen, ends the dialog with 0.
+    env -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=quillbox-scale-2 \
+        IMGUI_DIALOG_CAPTION="quillbox click" "$qb" --show-message "$lines" \
+        >"$work/qb.out" 2>>"$work/qb.err" &
+    qb_pid=$!
+    weston_window=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
+    ok=""
+    for _ in $(seq 100); do
+        kill -0 "$qb_pid" 2>/dev/null || break
+        import -window "$weston_window" "$work/click.png" 2>/dev/null &&
+            ok=$(button_regions "$work/click.png" 1000 | sort -t+ -k2n | sed -n 2p) &&
+            [[ -n $ok ]] && break
+        sleep 0.2
+    done
+    [[ -n $ok ]] || fail "no buttons on weston at scale 2"
+    IFS='x+' read -r bw bh bx by <<<"$ok"
+    for _ in $(seq 30); do
+        # weston follows the X pointer once it has entered its window.
+        xdotool mousemove 3839 2159 sleep 0.05 mousemove $((bx + bw / 2)) $((by + bh / 2)) \
+            sleep 0.05 click 1
+        sleep 0.2
+        kill -0 "$qb_pid" 2>/dev/null || break
+    done
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "OK at scale 2: status $status"
     stop_weston
     e1=$(edges "$artefacts/wayland-scale-one.png")
     e2=$(edges "$artefacts/wayland-scale-two.png")
