@@ -270,6 +270,26 @@ def dialog_left_running(run_dir):
     return False
 
 
+def wait_until_heeded(process, stop_signal, bound=5.0):
+    """Waits until the process holds, catches or ignores STOP_SIGNAL. A run that
+    plants first is a shell until it execs the tool, and the tool takes its
+    signals in hand only once it runs: a signal that came before either would
+    end the process by its default action and leave what was planted as if
+    the tool had left it."""
+    bit = 1 << (stop_signal - 1)
+    deadline = time.monotonic() + bound
+    while time.monotonic() < deadline and process.poll() is None:
+        try:
+            with open("/proc/%d/status" % process.pid) as f:
+                masks = dict(line.split(":", 1) for line in f if line.startswith("Sig"))
+            if int(masks["SigBlk"], 16) & bit or int(masks["SigCgt"], 16) & bit \
+                    or int(masks["SigIgn"], 16) & bit:
+                return
+        except (OSError, KeyError, ValueError):
+            pass
+        time.sleep(0.002)
+
+
 def one_run(index, args, bin_dir, work):
     rng = random.Random(args.seed * 1000003 + index)
     run_dir = tempfile.mkdtemp(prefix="run%d." % index, dir=work)
@@ -302,8 +322,10 @@ def one_run(index, args, bin_dir, work):
     # the output pipes open after the tool has ended.
     try:
         if stop_signal:
+            if when == "before":
+                wait_until_heeded(process, stop_signal)
             try:
-                process.wait(timeout=signal_after)
+                process.wait(timeout=max(0.0, signal_after - (time.monotonic() - started)))
             except subprocess.TimeoutExpired:
                 process.send_signal(stop_signal)
         process.wait(timeout=lifetime + args.bound)
