@@ -115,13 +115,11 @@ text_ink() {
 
 # Whether two screenshots are alike, or differ in at least one pixel; a
 # failing comparison counts as neither.
-# compare's status says it: 0 alike, 1 different, 2 not compared. (What it
-# prints differs: ImageMagick 6 prints "0" for alike images, 7 "0 (0)".)
-same_image() { compare -metric AE "$1" "$2" null: >/dev/null 2>&1; }
+same_image() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
 different_image() {
-    local status=0
-    compare -metric AE "$1" "$2" null: >/dev/null 2>&1 || status=$?
-    ((status == 1))
+    local n
+    n=$(compare -metric AE "$1" "$2" null: 2>&1)
+    [[ $n =~ ^[0-9.e+]+$ && $n != 0 ]]
 }
 
 # shoot ID FILE: a screenshot once something is drawn (a blank or black
