@@ -10,16 +10,20 @@ JOBS        ?= $(shell nproc)
 run: build-run
 	./build/$(PRESET_RUN)/bin/about-this-computer
 
+# ctest, then what it skipped and why (before its closing summary).
 test: build-test
-	ctest --preset $(PRESET_TEST) -j $(JOBS)
+	tests/support/ctest-with-skips --preset $(PRESET_TEST) -j $(JOBS)
 
-# The two .deb packages, in build/<preset>/packages/.
+# The two .deb packages, in build/<preset>/packages/. What they need on top of
+# the build is checked in the same step as the build's own packages, so that
+# one line names everything missing.
+package: RUN_LISTS += package
 package: build-run
-	@scripts/ensure-packages package
 	cmake --build --preset $(PRESET_RUN) --target package
 
+RUN_LISTS = run
 build-run:
-	@scripts/ensure-packages run
+	@scripts/ensure-packages $(RUN_LISTS)
 	cmake --preset $(PRESET_RUN) -DABOUT_WERROR=$(WERROR)
 	cmake --build --preset $(PRESET_RUN) -j $(JOBS)
 

@@ -3,8 +3,8 @@
 # Under Xvfb, with the quillbox built beside the tool:
 #  1. time from starting about-this-computer to its dialog window being mapped
 #     (median and range of RUNS runs);
-#  2. CPU that quillbox uses over 10 s while open and idle, with the tool's
-#     live updates arriving twice a second.
+#  2. CPU that quillbox uses over 20 s while open and idle, with the tool's
+#     live updates arriving twice a second, and its peak RSS by then.
 # BIN_DIR defaults to build/bench/bin. Uses $DISPLAY when set, else starts
 # (and afterwards stops) an Xvfb of its own.
 set -euo pipefail
@@ -34,7 +34,7 @@ fi
 # dialog_of PID: the id of the visible dialog window of the tool with that pid.
 dialog_of() {
     local w p
-    for w in $(xdotool search --onlyvisible --name '^About this Computer$' 2>/dev/null); do
+    for w in $(xdotool search --onlyvisible --classname '^quillbox$' 2>/dev/null); do
         p=$(xdotool getwindowpid "$w" 2>/dev/null) || continue
         if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "IMGUI_DIALOG_PID=$1"; then
             echo "$w $p"
@@ -45,7 +45,7 @@ dialog_of() {
 }
 
 close_dialog() { # close_dialog WINDOW: Escape, then wait for the tool
-    xdotool key --window "$1" Escape
+    xdotool key --window "$1" Escape 2>/dev/null || true # gone before the key is up
     wait "$tool_pid" || true
     tool_pid=
 }
@@ -72,11 +72,12 @@ sleep 2 # past start-up
 ticks() { awk '{ print $14 + $15 }' "/proc/$qb/stat"; }
 before=$(ticks)
 t0=$EPOCHREALTIME
-sleep 10
+sleep 20
 after=$(ticks)
 t1=$EPOCHREALTIME
 hz=$(getconf CLK_TCK)
 awk -v a="$before" -v b="$after" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
     cpu = (b - a) / hz; wall = t1 - t0
     printf "quillbox idle with live updates: %.2f s CPU in %.1f s = %.2f%% of one core\n", cpu, wall, 100 * cpu / wall }'
+echo "quillbox peak RSS: $(awk '/^VmHWM:/ { printf "%.1f MB", $2 / 1024 }' "/proc/$qb/status")"
 close_dialog "$window"

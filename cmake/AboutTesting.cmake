@@ -42,7 +42,9 @@ function(about_gtest target)
     elseif(arg_NO_DISPLAY)
         list(APPEND props ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 ${props})
+    # A case that calls GTEST_SKIP (tests/support/skip.h) counts as skipped.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120
+                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ${props})
 endfunction()
 
 # about_display_test(name) gives a plain add_test test the shared display.

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace about::test {
 namespace {
@@ -87,9 +88,17 @@ bool has_ended(pid_t pid) {
 
 // A logout, a closed terminal, or an interrupt sent to the tool alone: the
 // dialog it started ends with it, the pipe goes, and the tool ends of that
-// signal, as a shell or a session manager expects.
+// signal, as a shell or a session manager expects. So does whatever else ends
+// a program unless it is caught: a SIGPIPE from kill too, though the updater's
+// own broken pipe is only a failed write.
 TEST(Exit, AStopSignalEndsTheDialogAndTheToolCleanly) {
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    std::vector<int> signals{SIGTERM, SIGHUP,    SIGINT,  SIGUSR1,  SIGUSR2,      SIGALRM,
+                             SIGPIPE, SIGVTALRM, SIGPROF, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+#ifdef __linux__
+    // Linux's own, and SIGIO, whose default ends a program only there.
+    signals.insert(signals.end(), {SIGIO, SIGPWR, SIGSTKFLT});
+#endif
+    for (const int signal_number : signals) {
         SCOPED_TRACE(strsignal(signal_number));
         const fake_dialog dialog;
         tool_process tool(with_dialog(dialog, "wait"));
@@ -101,7 +110,7 @@ TEST(Exit, AStopSignalEndsTheDialogAndTheToolCleanly) {
             << "status " << tool.status();
         EXPECT_EQ(tool.out(), "");
         EXPECT_EQ(tool.err(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
         EXPECT_TRUE(wait_until([&] { return has_ended(dialog_pid); }, 2000ms))
             << "the dialog was left running";
         if (!has_ended(dialog_pid)) {
@@ -123,18 +132,24 @@ bool holds_signal(pid_t pid, int signal_number) {
 // A stop signal before the dialog starts: none is shown. The first update is
 // held back until the signal has come, so the tool is still preparing.
 TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
-    const fake_dialog dialog;
-    const first_update_gate gate;
-    tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
-    ASSERT_TRUE(wait_until([&] { return holds_signal(tool.pid(), SIGTERM); }, 5000ms));
-    ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
-    gate.release();
-    ASSERT_TRUE(tool.wait());
-    EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == SIGTERM)
-        << "status " << tool.status();
-    EXPECT_FALSE(dialog.ran());
-    EXPECT_EQ(tool.err(), "");
-    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+#ifndef __linux__
+    GTEST_SKIP() << "reads the tool's blocked signals from /proc/PID/status, which is Linux's";
+#endif
+    for (const int signal_number : {SIGTERM, SIGUSR1, SIGPIPE, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const fake_dialog dialog;
+        const first_update_gate gate;
+        tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
+        ASSERT_TRUE(wait_until([&] { return holds_signal(tool.pid(), signal_number); }, 5000ms));
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        gate.release();
+        ASSERT_TRUE(tool.wait());
+        EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
+            << "status " << tool.status();
+        EXPECT_FALSE(dialog.ran());
+        EXPECT_EQ(tool.err(), "");
+        EXPECT_FALSE(tool.left_its_pipe());
+    }
 }
 
 // A parent that ignores SIGCHLD (so its children are reaped unasked) passes
@@ -167,8 +182,41 @@ TEST(Exit, ALowDescriptorLimitNeverHoldsUpTheEnd) {
         }
         EXPECT_TRUE(tool.exited_with_zero()) << "status " << tool.status();
         EXPECT_EQ(tool.out(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
     }
+}
+
+// A stop signal ignored at start stays ignored, and the dialog's end still
+// ends the tool.
+TEST(Exit, AStopSignalIgnoredAtStartStaysIgnored) {
+    for (const int signal_number : {SIGUSR1, SIGPIPE, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const fake_dialog dialog;
+        run_options options = with_dialog(dialog, "read wait");
+        options.ignored_signals = {signal_number};
+        tool_process tool(options);
+        ASSERT_TRUE(wait_until([&] { return path_exists(dialog.dir() + "/message.1"); }, 5000ms));
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        // Sent before the dialog's end: had it not been ignored, the tool
+        // would end of it.
+        dialog.quit();
+        expect_clean_end(tool);
+    }
+}
+
+// With no thread to spare for the updater, the report is still shown, only
+// without live values, and nothing is left behind.
+TEST(Exit, NoThreadForTheUpdaterStillShowsTheReport) {
+    const fake_dialog dialog;
+    run_options options = with_test_hooks(with_dialog(dialog, ""));
+    options.env.push_back({"ABOUT_TEST_NO_THREADS", "1"});
+    tool_process tool(options);
+    expect_clean_end(tool);
+    ASSERT_TRUE(dialog.ran()) << "no dialog shown";
+    const auto args = dialog.args();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_TRUE(is_report(args[1])) << args[1];
+    EXPECT_EQ(dialog.environment()["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));
 }
 
 TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
@@ -176,7 +224,11 @@ TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     const temp_dir lone;
     run_options options;
     options.program = copy_of_tool(lone.path(), "about-this-computer");
-    options.env = {{"PATH", "/usr/bin:/bin"}};
+    // A PATH with "uname" alone on it, which an installed quillbox cannot be on.
+    const temp_dir search;
+    fs::create_symlink(fs::exists("/usr/bin/uname") ? "/usr/bin/uname" : "/bin/uname",
+                       search.path() + "/uname");
+    options.env = {{"PATH", search.path()}};
     tool_process tool(options);
     ASSERT_TRUE(tool.wait());
     EXPECT_TRUE(tool.exited_with_zero()) << tool.status();
@@ -184,20 +236,18 @@ TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {
     const std::string err = tool.err();
     EXPECT_NE(err.find("quillbox"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line, from the shell: " << err;
-    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    EXPECT_FALSE(tool.left_its_pipe());
 }
 
 TEST(Exit, NoShellShowsNoDialog) {
-    if (!may_unshare("-m")) {
-        GTEST_SKIP() << "no permission for a mount namespace";
-    }
+    ABOUT_SKIP_IF(why_no_bind_mounts());
     // In a mount namespace of its own, /bin/sh no longer runs.
     const fake_dialog dialog;
-    tool_process tool(in_own_mount_namespace(
-        with_dialog(dialog, "read"), "mount --bind /dev/null /bin/sh 2>/dev/null || exit 77"));
+    tool_process tool(in_own_mount_namespace(with_dialog(dialog, "read"),
+                                             "/bin/mount --bind /dev/null /bin/sh || exit 77"));
     ASSERT_TRUE(tool.wait());
     if (setup_was_refused(tool)) {
-        GTEST_SKIP() << "cannot hide /bin/sh";
+        GTEST_SKIP() << "cannot hide /bin/sh: " << tool.err();
     }
     expect_clean_end(tool);
     EXPECT_FALSE(dialog.ran());

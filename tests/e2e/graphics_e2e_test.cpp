@@ -288,7 +288,7 @@ TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayThatNeverAnswers) {
         EXPECT_FALSE(dialog.ran());
         EXPECT_EQ(tool.out(), "");
         EXPECT_EQ(tool.err(), "");
-        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+        EXPECT_FALSE(tool.left_its_pipe());
     }
     close(silent);
 }
@@ -296,6 +296,7 @@ TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayThatNeverAnswers) {
 // The first process of a pid namespace (a container's) is not ended by the
 // default action of a signal; the tool ends all the same, with status 0.
 TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayAlsoAsTheFirstProcessOfANamespace) {
+    ABOUT_SKIP_IF(why_no_namespace("-fp --mount-proc"));
     int number = -1;
     const int silent = listen_on_free_display(&number);
     ASSERT_GE(silent, 0) << "no free display number";
@@ -308,7 +309,7 @@ TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayAlsoAsTheFirstProcessOfANames
     pollfd waiting{silent, POLLIN, 0};
     if (poll(&waiting, 1, 5000) != 1) {
         close(silent);
-        GTEST_SKIP() << "no pid namespace (the tool did not connect)";
+        FAIL() << "the tool did not connect: " << unshare.err();
     }
     const int connection = accept4(silent, nullptr, nullptr, SOCK_CLOEXEC);
     const std::string unshare_task = "/proc/" + std::to_string(unshare.pid());
@@ -327,6 +328,7 @@ TEST(Graphics, AStopSignalEndsAToolHeldUpByADisplayAlsoAsTheFirstProcessOfANames
 // with a broken copy) still gets the report, as when SDL cannot start.
 TEST(Graphics, WithoutTheSdlLibraryOnlyTheGpuLinesAreMissing) {
     ASSERT_FALSE(display().empty()) << "the test needs the shared X server";
+    ABOUT_SKIP_IF(why_no_bind_mounts());
     const fake_dialog dialog;
     run_options options = with_dialog(dialog);
     options.env.emplace_back("DISPLAY", display());
@@ -337,7 +339,7 @@ TEST(Graphics, WithoutTheSdlLibraryOnlyTheGpuLinesAreMissing) {
                  "done; [ $hidden = 1 ] || exit 77"));
     ASSERT_TRUE(tool.wait());
     if (setup_was_refused(tool)) {
-        GTEST_SKIP() << "cannot hide the SDL library (no mount namespace?)";
+        GTEST_SKIP() << "none of the SDL libraries that ldconfig -p names could be hidden";
     }
     expect_clean_end(tool);
     ASSERT_TRUE(dialog.ran());

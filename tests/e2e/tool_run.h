@@ -4,6 +4,7 @@
 
 #include "report/report.h"
 #include "support/read_to_end.h"
+#include "support/skip.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -115,9 +116,11 @@ class fake_dialog {
                               << "'\n"
                                  R"(printf '%s\0' "$@" > "$dir/args"
 /usr/bin/env -0 > "$dir/environment"
-while read -r key value; do
-    case $key in SigBlk:|SigIgn:) echo "$key $value" ;; esac
-done < /proc/$$/status > "$dir/signals"
+if [ -r /proc/$$/status ]; then
+    while read -r key value; do
+        case $key in SigBlk:|SigIgn:) echo "$key $value" ;; esac
+    done < /proc/$$/status
+fi > "$dir/signals"
 pipe=/tmp/IMGUI_DIALOG_PIPE_$IMGUI_DIALOG_PID
 n=0
 echo $$ > "$dir/pid"
@@ -319,6 +322,8 @@ class tool_process {
         close(go[0]);
         close(out);
         close(err);
+        // /tmp is shared: another user's run may have left a pipe at this path.
+        path_was_taken_ = path_exists(pipe_path_of(pid_));
         if (options.before_start) {
             options.before_start(pid_);
         }
@@ -355,6 +360,10 @@ class tool_process {
         return ended_;
     }
 
+    // True when a pipe is at the tool's path that was not there before it
+    // started (one left by another user's run at the same pid is not its).
+    bool left_its_pipe() const { return !path_was_taken_ && path_exists(pipe_path_of(pid_)); }
+
     bool exited_with_zero() const { return WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
     int status() const { return status_; }
     std::string out() const { return read_file(out_path()); }
@@ -368,26 +377,48 @@ class tool_process {
     pid_t pid_ = -1;
     int status_ = -1;
     bool ended_ = false;
+    bool path_was_taken_ = false;
 };
-
-// Whether unshare may make a namespace of the kind its flag names.
-inline bool may_unshare(const std::string& flag) {
-    run_options probe;
-    probe.program = "/usr/bin/unshare";
-    probe.args = {flag, "/bin/true"};
-    tool_process run(probe);
-    return run.wait() && run.exited_with_zero();
-}
 
 // Exit status of a setup script that could not do its part.
 constexpr int setup_refused = 77;
 
-// The tool started by bash in a mount namespace of its own, once `setup` has
-// run there (it exits with setup_refused when it cannot).
+// Why files cannot be hidden in a mount namespace here, or "".
+inline std::string why_no_bind_mounts() {
+    std::string why = why_no_namespace("-m");
+    return why.empty() ? why_missing("/bin/mount", "mount") : why;
+}
+
+// The program started by bash in a mount namespace of its own, once `setup`
+// has run there (it exits with setup_refused when it cannot). Check
+// why_no_bind_mounts() first.
 inline run_options in_own_mount_namespace(run_options options, const std::string& setup) {
+    const std::string program = options.program;
     options.program = "/usr/bin/unshare";
-    options.args = {"-m", "/bin/bash", "-c", setup + "; exec \"$0\"", tool_path};
+    options.args = {"-m", "/bin/bash", "-c", setup + "; exec \"$0\"", program};
     return options;
+}
+
+// The run with every quillbox that an installed package put on the standard
+// path hidden (an empty file bound over each, in a mount namespace of its
+// own), so that the only dialog the tool can find is the test's. Answers ""
+// when nothing needs hiding or all is hidden, else why it cannot be done.
+inline std::string hide_installed_quillbox(run_options& options) {
+    const std::vector<std::string> copies = installed_copies("quillbox");
+    if (copies.empty()) {
+        return "";
+    }
+    if (const std::string why = why_no_bind_mounts(); !why.empty()) {
+        return "an installed quillbox (" + copies.front() +
+               ") would be found first, and it cannot be hidden: " + why;
+    }
+    std::string setup;
+    for (const auto& copy : copies) {
+        setup += std::string(setup.empty() ? "" : "; ") + "/bin/mount --bind /dev/null '" + copy +
+                 "' || exit 77";
+    }
+    options = in_own_mount_namespace(std::move(options), setup);
+    return "";
 }
 
 inline bool setup_was_refused(const tool_process& tool) {
@@ -400,7 +431,7 @@ inline void expect_clean_end(tool_process& tool) {
     EXPECT_TRUE(tool.exited_with_zero()) << "status " << tool.status();
     EXPECT_EQ(tool.out(), "");
     EXPECT_EQ(tool.err(), "");
-    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    EXPECT_FALSE(tool.left_its_pipe());
 }
 
 // One report followed by exactly one NUL byte.

@@ -1,7 +1,9 @@
 #include "live/updater.h"
 #include "report/report.h"
+#include "support/fifo_events.h"
 #include "support/fresh_process.h"
 #include "support/read_to_end.h"
+#include "support/skip.h"
 #include "util/env.h"
 
 #include <chrono>
@@ -14,7 +16,9 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <string>
+#ifdef __linux__
 #include <sys/inotify.h>
+#endif
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -26,6 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test::read_one_open;
+using test::wait_for_writer_closes;
 
 std::string own_pipe_path() {
     return "/tmp/IMGUI_DIALOG_PIPE_" + std::to_string(getpid());
@@ -78,6 +83,25 @@ TEST(Updater, CreatesAnOwnerOnlyFifo) {
     });
 }
 
+// The file-creation mask is the user's: even one that takes the owner's own
+// write permission away leaves a FIFO the updater can write to.
+TEST(Updater, AnyUmaskLeavesAnOwnerOnlyFifoTheOwnerMayWrite) {
+    for (const mode_t mask : {mode_t{0277}, mode_t{0777}, mode_t{0022}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        test::in_fresh_process([mask] {
+            alarm(10); // a write that never comes fails the test
+            umask(mask);
+            std::thread updater(updater_loop);
+            wait_for_first_pipe();
+            struct stat info {};
+            ASSERT_EQ(lstat(own_pipe_path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+            expect_one_report(read_one_open(own_pipe_path()));
+            stop_and_join(updater);
+        });
+    }
+}
+
 TEST(Updater, SendsOneReportAndOneNulPerOpen) {
     test::in_fresh_process([] {
         std::thread updater(updater_loop);
@@ -109,27 +133,15 @@ TEST(Updater, StopsWhereverTheStopFindsIt) {
     }
 }
 
+#ifdef __linux__
+// These cases see the updater's waits and writes through what only Linux has:
+// the threads' wait channels in /proc/self/task, inotify's close events and a
+// pipe shrunk with F_SETPIPE_SZ. Elsewhere they are left out (FreeBSD 14 has
+// neither inotify nor a wait channel per thread in a file).
+
 // Ends the test process when a stop or a write hangs, which fails the test.
 void fail_after(unsigned seconds) {
     alarm(seconds);
-}
-
-// Waits until writers of the watched FIFO have closed it `count` times.
-bool wait_for_writer_closes(int events, int count) {
-    alignas(inotify_event) char buffer[4096];
-    while (count > 0) {
-        pollfd ready{events, POLLIN, 0};
-        if (poll(&ready, 1, 5000) != 1) {
-            return false;
-        }
-        const ssize_t got = read(events, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            count -= (event->mask & IN_CLOSE_WRITE) != 0;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    return true;
 }
 
 // Waits until some thread of this process is blocked in the open of a FIFO,
@@ -222,9 +234,8 @@ TEST(Updater, AFullPipeDropsTheUpdateAndNeverHoldsUpTheStop) {
 // seen on the descriptor that would be written.
 TEST(Updater, WritesOnlyToAFifoThatIsStillOurs) {
     const passwd* nobody = getpwnam("nobody");
-    if (geteuid() != 0 || nobody == nullptr) {
-        GTEST_SKIP() << "giving the FIFO to another user needs root";
-    }
+    ABOUT_SKIP_IF(test::why_not_root("to give the FIFO to another user"));
+    ABOUT_SKIP_IF(nobody == nullptr ? "no user \"nobody\" to give the FIFO to" : "");
     test::in_fresh_process([nobody] {
         fail_after(10);
         std::thread updater(updater_loop);
@@ -245,6 +256,7 @@ TEST(Updater, WritesOnlyToAFifoThatIsStillOurs) {
         unlink(own_pipe_path().c_str());
     });
 }
+#endif // __linux__
 
 TEST(Updater, AReaderThatLeavesEarlyDoesNotEndTheProcess) {
     test::in_fresh_process([] {

@@ -114,12 +114,18 @@ text_ink() {
 }
 
 # Whether two screenshots are alike, or differ in at least one pixel; a
-# failing comparison counts as neither.
-same_image() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
-different_image() {
+# failing comparison counts as neither. (ImageMagick 7 follows the count
+# with its share in brackets: "0 (0)".)
+pixels_apart() {
     local n
     n=$(compare -metric AE "$1" "$2" null: 2>&1)
-    [[ $n =~ ^[0-9.e+]+$ && $n != 0 ]]
+    n=${n%% *}
+    [[ $n =~ ^[0-9.e+]+$ ]] && echo "$n"
+}
+same_image() { [[ $(pixels_apart "$1" "$2") == 0 ]]; }
+different_image() {
+    local n
+    n=$(pixels_apart "$1" "$2") && [[ $n != 0 ]]
 }
 
 # shoot ID FILE: a screenshot once something is drawn (a blank or black
@@ -228,10 +234,10 @@ wait_status() {
 
 # Regions of the accent (button) colour in a screenshot, one per line as
 # "WIDTHxHEIGHT+X+Y": those of at least 1/200 of the window (a button at any
-# font size; the edges of large letters are smaller).
-button_regions() {
-    local least
-    least=$(identify -format '%[fx:int(w*h/200)]' "$1")
+# font size; the edges of large letters are smaller), or of LEAST pixels.
+button_regions() { # button_regions FILE [LEAST]
+    local least=${2:-}
+    [[ -n $least ]] || least=$(identify -format '%[fx:int(w*h/200)]' "$1")
     convert "$1" -alpha off -fuzz 4% -fill white -opaque "#598c8c" -fill black +opaque white \
         -define connected-components:verbose=true \
         -define connected-components:area-threshold="$least" \
@@ -286,8 +292,24 @@ wait_no_keeper() {
 
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x; }
 
+# frames: the number of frames quillbox noted in its frame log so far.
+frames() { grep -c '^frame' "$work/frames" 2>/dev/null || echo 0; }
+
+# wait_frames_settle: waits until no frame was drawn for half a second.
+wait_frames_settle() {
+    local last=-1 now
+    for _ in $(seq 50); do
+        now=$(frames)
+        ((now == last)) && return 0
+        last=$now
+        sleep 0.5
+    done
+    return 1
+}
+
 case $scenario in
-window | keys | copy | clipboard_manager | live | parent | settings | whole | names | layout | no_gl)
+window | keys | copy | clipboard_manager | live | parent | settings | whole | names | wm_name | \
+    layout | no_gl | frames | select | wayland)
     own_display
     ;;
 esac
@@ -429,6 +451,92 @@ live)
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "Escape: status $status"
     ;;
+frames)
+    # Frames are drawn only when something changed: none while nothing
+    # happens, also while live texts arrive that say what the window shows
+    # already; a new text, and the end of the "Copied" sign, draw again. The
+    # text is drawn by SDL's software renderer, without loading any GL.
+    make_pipe
+    xdotool mousemove 0 0 # the pointer stays off the window throughout
+    start_dialog "quillbox frames $$" "$report" IMGUI_DIALOG_PID=$$ QUILLBOX_FRAME_LOG="$work/frames"
+    id=$(find_window "quillbox frames $$") || fail "no window"
+    shoot "$id" "$work/frames-0.png" || fail "window stays blank"
+    [[ $(head -1 "$work/frames") == "renderer software" ]] ||
+        fail "renderer: $(head -1 "$work/frames")"
+    ! grep -qE '/(libGLX_mesa|libGL|[a-z0-9_]*_dri)\.so' "/proc/$qb_pid/maps" ||
+        fail "a GL driver was loaded: $(grep -oE '/[^ ]*(GL|dri)[^ ]*\.so[^ ]*' "/proc/$qb_pid/maps" | sort -u)"
+    wait_frames_settle || fail "frames keep coming: $(frames)"
+    idle=$(frames)
+    sleep 1.5
+    (($(frames) == idle)) || fail "$(($(frames) - idle)) frames drawn with nothing happening"
+    for _ in 1 2 3; do
+        send "$report"
+        sleep 0.3
+    done
+    (($(frames) == idle)) || fail "$(($(frames) - idle)) frames drawn for texts already shown"
+    send "${report/1.50 GB/2.75 GB}"
+    shoot_changed "$id" "$work/frames-1.png" "$work/frames-0.png" || fail "the new text not shown"
+    wait_frames_settle || fail "frames keep coming after a new text"
+    (($(frames) > idle)) || fail "no frame for a new text"
+    # Copy (bottom right, before OK): its sign ends by itself after a while.
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1 \
+        mousemove 0 0
+    sleep 0.5
+    signed=$(frames)
+    sleep 2 # past the sign's end
+    (($(frames) > signed)) || fail "no frame when the Copied sign ended"
+    wait_frames_settle || fail "frames keep coming after the sign"
+    idle=$(frames)
+    sleep 1.5
+    (($(frames) == idle)) || fail "$(($(frames) - idle)) frames drawn after the sign, idle"
+    press "quillbox frames $$" Escape
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "Escape: status $status"
+    ;;
+select)
+    # Part of the text can be selected, with the pointer or with keys, and
+    # copied with Ctrl+C: the first line alone, either way.
+    start_dialog "quillbox select $$" "$report"
+    id=$(find_window "quillbox select $$") || fail "no window"
+    shoot "$id" "$work/select.png" || fail "window stays blank"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    first_line=${report%%$'\n'*}
+    # Dragged from the left of the first line to past its end.
+    got=""
+    for _ in $(seq 10); do
+        xdotool windowraise "$id" mousemove --window "$id" 20 22 mousedown 1 \
+            mousemove --window "$id" $((WIDTH / 2)) 22 mousemove --window "$id" $((WIDTH - 30)) 22 \
+            mouseup 1
+        sleep 0.2
+        xdotool windowfocus "$id" key --window "$id" ctrl+c
+        sleep 0.2
+        got=$(clipboard)
+        [[ ${got%x} == "$first_line" ]] && break
+    done
+    [[ ${got%x} == "$first_line" ]] || fail "dragged over the first line, copied: ${got%x}"
+    printf 'other' | xclip -selection clipboard
+    # Clicked at its start, then Shift+End.
+    for _ in $(seq 10); do
+        xdotool windowraise "$id" mousemove --window "$id" 20 22 click 1
+        sleep 0.2
+        # Shift held a moment before End, as a hand presses it.
+        xdotool windowfocus "$id" keydown shift
+        sleep 0.1
+        xdotool key End
+        sleep 0.1
+        xdotool keyup shift
+        sleep 0.2
+        xdotool windowfocus "$id" key --window "$id" ctrl+c
+        sleep 0.2
+        got=$(clipboard)
+        [[ ${got%x} == "$first_line" ]] && break
+    done
+    [[ ${got%x} == "$first_line" ]] || fail "Shift+End from the line's start, copied: ${got%x}"
+    close_dialog "quillbox select $$"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "status $status"
+    ;;
 parent)
     # Kept above a parent window; a parent id that names no window is ignored.
     start_dialog "quillbox parent $$" "parent"
@@ -493,6 +601,156 @@ names)
     close_dialog "$caption"
     wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
     ;;
+wm_name)
+    # In a UTF-8 locale, as on every desktop, WM_NAME is written in the types
+    # ICCCM clients read: STRING for a caption in Latin-1, COMPOUND_TEXT for
+    # any other; a search by name finds the window either way.
+    for row in "STRING:About this Computer $$" "STRING:Über café $$" "COMPOUND_TEXT:About — ünï $$"; do
+        type=${row%%:*} caption=${row#*:}
+        start_dialog "$caption" "$report" LANG=C.UTF-8 LC_ALL= LC_CTYPE=
+        id=$(find_window "$caption") || fail "no window titled '$caption'"
+        got=$(xprop -id "$id" WM_NAME)
+        [[ $got == "WM_NAME($type) = "* ]] || fail "'$caption': $got, not of type $type"
+        [[ $(window_title "$id" WM_NAME) == "$caption" ]] || fail "'$caption': WM_NAME $got"
+        found=$(LC_ALL=C.UTF-8 xdotool search --name "^$caption\$")
+        [[ $found == "$id" ]] || fail "xdotool search --name '$caption' found '$found', not $id"
+        close_dialog "$caption"
+        wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "status $status"
+    done
+    ;;
+wayland)
+    # On a Wayland display the window opens the Wayland way: its title and
+    # the app id the desktop entry names, no step meant for X11 taken (no
+    # clipboard keeper), and with SDL_VIDEODRIVER=x11 as the tool sets it.
+    # Copy hands the text to the compositor's clipboard. weston runs nested
+    # in this scenario's Xvfb, which gives it a seat (keyboard and pointer)
+    # and the screenshots; the client itself knows no X display. WAYLAND_DEBUG
+    # shows the requests (newer libwayland names objects xdg_toplevel#N, not @N).
+    for program in weston wl-paste; do
+        command -v $program >/dev/null || { echo "skipped: no $program"; exit 77; }
+    done
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    # start_weston SOCKET ARGS...: a weston of the scenario's own on SOCKET.
+    start_weston() {
+        local socket=$1
+        shift
+        weston --no-config --socket="$socket" --idle-time=0 "$@" >>"$work/weston.log" 2>&1 &
+        for _ in $(seq 100); do
+            [[ -S $XDG_RUNTIME_DIR/$socket ]] && return 0
+            sleep 0.1
+        done
+        fail "weston did not start: $(tail -5 "$work/weston.log")"
+    }
+    # wayland_run SOCKET COMMAND...: with no X display, on the Wayland one.
+    wayland_run() {
+        local socket=$1
+        shift
+        env -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY="$socket" "$@"
+    }
+
+    # weston's headless backend offers no seat, where SDL 2 before 2.30
+    # crashed in SDL_Init: that SDL leaves Wayland out, and the text goes to
+    # standard output; an SDL that copes (SDL 3 under sdl2-compat) opens the
+    # window there. Either way nothing crashes, however the driver is asked for.
+    start_weston quillbox-headless --backend=headless-backend.so
+    for driver in "" SDL_VIDEODRIVER=wayland SDL_VIDEODRIVER=x11; do
+        # shellcheck disable=SC2086 # split on purpose
+        wayland_run quillbox-headless $driver WAYLAND_DEBUG=1 "$qb" --show-message "$report" \
+            >"$work/qb.out" 2>"$work/headless.log" &
+        qb_pid=$!
+        for _ in $(seq 100); do
+            kill -0 "$qb_pid" 2>/dev/null || break
+            grep -q "xdg_toplevel[@#][0-9]*\.set_title(" "$work/headless.log" && break
+            sleep 0.1
+        done
+        if kill -0 "$qb_pid" 2>/dev/null; then
+            grep -q "xdg_toplevel[@#][0-9]*\.set_title(" "$work/headless.log" ||
+                fail "seatless compositor, '$driver': neither a window nor the text"
+            kill "$qb_pid"
+            wait "$qb_pid"
+            continue
+        fi
+        wait_exit "$qb_pid"
+        [[ $status == 0 && $(cat "$work/qb.out"; printf x) == "${report}x" ]] ||
+            fail "seatless compositor, '$driver': status $status, printed $(head -c 40 "$work/qb.out")"
+    done
+
+    start_weston quillbox-wayland --backend=x11-backend.so --use-pixman --width=1024 --height=768
+    caption="quillbox wayland $$"
+    wayland_run quillbox-wayland SDL_VIDEODRIVER=x11 WAYLAND_DEBUG=1 IMGUI_DIALOG_CAPTION="$caption" \
+        "$qb" --show-message "$report" >"$work/qb.out" 2>"$work/wayland.log" &
+    qb_pid=$!
+    # The window is drawn once Copy and OK are on weston's screen.
+    shown=no
+    for _ in $(seq 100); do
+        kill -0 "$qb_pid" 2>/dev/null || break
+        if import -window root "$artefacts/wayland.png" 2>/dev/null &&
+            (($(button_regions "$artefacts/wayland.png" 1000 | wc -l) == 2)); then
+            shown=yes
+            break
+        fi
+        sleep 0.1
+    done
+    [[ $shown == yes ]] || fail "no window on weston; quillbox printed: $(head -c 80 "$work/qb.out")"
+    grep -q "xdg_toplevel[@#][0-9]*\.set_title(\"$caption\")" "$work/wayland.log" ||
+        fail "no xdg_toplevel title: $(grep -m3 xdg_toplevel "$work/wayland.log")"
+    entry=$(dirname "$0")/../../tools/quillbox/about-this-computer.desktop
+    class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    grep -q "xdg_toplevel[@#][0-9]*\.set_app_id(\"$class\")" "$work/wayland.log" ||
+        fail "app id not '$class': $(grep -m3 set_app_id "$work/wayland.log")"
+    # The text is drawn in the message area above the buttons.
+    IFS='x+' read -r bw bh bx by < <(button_regions "$artefacts/wayland.png" 1000 | sort -t+ -k2n | head -1)
+    ink=$(convert "$artefacts/wayland.png" -crop "600x100+$((bx + 2 * bw - 700))+$((by - 110))" \
+        +repage -colorspace gray -threshold 60% -format '%[fx:mean]' info:)
+    awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "no text in the message area ($ink)"
+
+    # Copy, through weston's pointer: the text can be pasted, and no keeper
+    # of ours was started for it.
+    # weston follows the X pointer only after it has entered weston's window,
+    # so each click comes from outside it (the screen's far corner).
+    click_weston() { xdotool mousemove 1279 1023 sleep 0.05 mousemove "$1" "$2" sleep 0.05 click 1; }
+    got=""
+    for _ in $(seq 30); do
+        click_weston $((bx + bw / 2)) $((by + bh / 2))
+        sleep 0.2
+        got=$(WAYLAND_DISPLAY=quillbox-wayland timeout 5 wl-paste -n 2>>"$work/paste.err"; printf x)
+        [[ ${got%x} == "$report" ]] && break
+    done
+    [[ ${got%x} == "$report" ]] || fail "the compositor's clipboard holds: ${got%x} ($(tail -2 "$work/paste.err"))"
+    for p in /proc/[0-9]*; do
+        [[ $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null) == "quillbox --keep-clipboard " ]] &&
+            tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "WAYLAND_DISPLAY=quillbox-wayland" &&
+            fail "a clipboard keeper was started for a Wayland window"
+    done
+    # OK (the right one of the two) ends it with 0; weston keeps what was
+    # copied after the dialog has gone.
+    IFS='x+' read -r bw bh bx by < <(button_regions "$artefacts/wayland.png" 1000 | sort -t+ -k2n | tail -1)
+    for _ in $(seq 30); do
+        click_weston $((bx + bw / 2)) $((by + bh / 2))
+        sleep 0.2
+        kill -0 "$qb_pid" 2>/dev/null || break
+    done
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "OK: status $status"
+    got=$(WAYLAND_DISPLAY=quillbox-wayland timeout 5 wl-paste -n 2>/dev/null; printf x)
+    [[ ${got%x} == "$report" ]] || fail "after closing, the clipboard holds: ${got%x}"
+
+    # An X display that does not answer is passed over for Wayland as well.
+    : >"$work/wayland.log"
+    env DISPLAY=:4999 WAYLAND_DISPLAY=quillbox-wayland SDL_VIDEODRIVER=x11 WAYLAND_DEBUG=1 \
+        IMGUI_DIALOG_CAPTION="$caption" "$qb" --show-message "$report" >"$work/qb.out" \
+        2>"$work/wayland.log" &
+    qb_pid=$!
+    for _ in $(seq 100); do
+        grep -q "set_title(\"$caption\")" "$work/wayland.log" && break
+        kill -0 "$qb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    grep -q "set_title(\"$caption\")" "$work/wayland.log" ||
+        fail "with a dead X display: no Wayland window; printed $(head -c 80 "$work/qb.out")"
+    kill "$qb_pid"
+    ;;
 layout)
     # Every line can be seen and both buttons stay whole: a resizable window,
     # a horizontal scroll bar for lines wider than it, and buttons laid out
@@ -540,9 +798,13 @@ no_gl)
     # load) the window still comes up, drawn by SDL's own renderer, and ends
     # with 0; no X error ends it, also when its parent window goes first.
     # Mesa's own complaints about the driver stay off standard error.
+    # Also when the accelerated renderer is asked for (SDL_RENDER_DRIVER):
+    # SDL then settles for another, or quillbox for the software one.
     for broken in LIBGL_ALWAYS_INDIRECT=1 GALLIUM_DRIVER=nosuch; do
         : >"$work/qb.err"
-        start_dialog "quillbox $broken $$" "$report" "$broken"
+        rm -f "$work/frames"
+        start_dialog "quillbox $broken $$" "$report" "$broken" SDL_RENDER_DRIVER=opengl \
+            QUILLBOX_FRAME_LOG="$work/frames"
         id=$(find_window "quillbox $broken $$") || fail "no window with $broken"
         shoot "$id" "$artefacts/no-gl-${broken%%=*}.png" || fail "$broken: window stays blank"
         ink=$(text_ink "$artefacts/no-gl-${broken%%=*}.png")
@@ -551,7 +813,20 @@ no_gl)
         wait_exit "$qb_pid"
         [[ $status == 0 ]] || fail "$broken: status $status"
         [[ ! -s $work/qb.err ]] || fail "$broken: printed $(head -c 300 "$work/qb.err")"
+        [[ $(head -1 "$work/frames") == "renderer "* ]] || fail "$broken: no renderer noted"
     done
+
+    # With a working OpenGL, the accelerated renderer draws when asked for.
+    rm -f "$work/frames"
+    start_dialog "quillbox opengl $$" "$report" SDL_RENDER_DRIVER=opengl QUILLBOX_FRAME_LOG="$work/frames"
+    id=$(find_window "quillbox opengl $$") || fail "no window with the accelerated renderer"
+    shoot "$id" "$artefacts/opengl.png" || fail "opengl: window stays blank"
+    ink=$(text_ink "$artefacts/opengl.png")
+    awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "opengl: no text ($ink)"
+    [[ $(head -1 "$work/frames") == "renderer opengl" ]] || fail "renderer $(head -1 "$work/frames")"
+    close_dialog "quillbox opengl $$"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "opengl: status $status"
 
     # A line far wider than the window puts shapes some 200,000 pixels out,
     # where SDL's own renderer would overflow and crash; it is drawn, and

@@ -1,23 +1,28 @@
-// The dialog's window and what draws into it: an OpenGL context when one can
-// be had, SDL's own renderer when not (indirect GLX refused over ssh -X, a
-// missing or broken driver), so that the window appears either way.
+// The dialog's window and what draws into it: SDL's renderer, through
+// quillbox's own link to Dear ImGui (imgui_sdl).
 #pragma once
+
+#include "imgui_sdl.h"
 
 #include <SDL.h>
 #include <imgui.h>
+#include <memory>
 
 namespace about::quillbox {
 
 struct dialog_surface {
     SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;  // drawing with OpenGL
-    SDL_Renderer* renderer = nullptr; // drawing with SDL's renderer
-    bool backends_started = false;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<imgui_sdl> imgui;
 };
 
-// Makes the hidden, resizable window and starts Dear ImGui's backends for it
-// (the ImGui context must exist). False when neither way works.
+// Makes the hidden, resizable window and its renderer, and links ImGui to
+// them (the ImGui context must exist, with its fonts). False when no
+// renderer can draw into the window.
 bool open_surface(dialog_surface& surface, const char* caption, int width, int height);
+
+// The name of the renderer in use ("software", "opengl", ...).
+const char* renderer_name(const dialog_surface& surface);
 
 void begin_frame(const dialog_surface& surface);
 // Draws what ImGui rendered over the backdrop colour and shows it.

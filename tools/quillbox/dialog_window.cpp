@@ -5,20 +5,29 @@
 #include "pipe_reader.h"
 #include "theme.h"
 #include "window_icon.h"
+#include "window_system.h"
+#include "x11_names.h"
+#ifdef QUILLBOX_WAYLAND_PROBE
+#include "wayland_seat.h"
+#endif
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <algorithm>
-#include <backends/imgui_impl_sdl.h>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <imgui.h>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #ifndef QUILLBOX_FONT_PATH
 #define QUILLBOX_FONT_PATH "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -53,44 +62,78 @@ struct dialog_state {
 
 // --- Setup, in the order the window comes to life ---------------------------
 
-// SDL_Init prepares typing with compose sequences and input methods, which a
-// dialog that only needs Escape, Enter and Ctrl+C never uses: Xlib parses the
-// compose table (~15 ms) and SDL may fork a D-Bus autolaunch helper. Turning
-// both off for SDL_Init alone, and putting each back exactly as it was (unset
-// stays unset), keeps the environment the clipboard keeper inherits unchanged.
-class typing_support_off {
+// Variables set for a while and then put back exactly as they were (unset
+// stays unset), so that the clipboard keeper inherits the environment as the
+// dialog got it.
+class scoped_environment {
   public:
-    typing_support_off() {
-        for (auto& [name, value, saved] : variables_) {
-            if (const char* old = std::getenv(name))
-                saved = old;
-            ::setenv(name, value, 1);
+    explicit scoped_environment(std::vector<std::pair<const char*, std::string>> values) {
+        for (auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            ::setenv(name, value.c_str(), 1);
         }
     }
-    ~typing_support_off() {
-        for (const auto& [name, value, saved] : variables_) {
-            if (saved)
-                ::setenv(name, saved->c_str(), 1);
+    ~scoped_environment() {
+        for (const auto& [name, old] : saved_) {
+            if (old)
+                ::setenv(name, old->c_str(), 1);
             else
                 ::unsetenv(name);
         }
     }
-    typing_support_off(const typing_support_off&) = delete;
-    typing_support_off& operator=(const typing_support_off&) = delete;
+    scoped_environment(const scoped_environment&) = delete;
+    scoped_environment& operator=(const scoped_environment&) = delete;
 
   private:
-    struct variable {
-        const char* name;
-        const char* value;
-        std::optional<std::string> saved;
-    };
-    variable variables_[2] = {{"XCOMPOSEFILE", "/dev/null", {}},
-                              {"DBUS_SESSION_BUS_ADDRESS", "disabled:", {}}};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-bool sdl_init_video() {
-    const typing_support_off quiet;
-    return SDL_Init(SDL_INIT_VIDEO) == 0;
+// One start of SDL's video, with SDL_VIDEODRIVER as `driver` says (empty:
+// as it is). SDL_Init prepares typing with compose sequences and input
+// methods, which a dialog that only needs Escape, Enter and Ctrl+C never
+// uses: Xlib parses the compose table (~15 ms) and SDL may fork a D-Bus
+// autolaunch helper; both are off for SDL_Init alone. (Wayland's xkbcommon
+// cannot read /dev/null as a compose table and says so, so it keeps its own.)
+bool sdl_init_video(const std::string& driver) {
+    std::vector<std::pair<const char*, std::string>> values = {
+        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    if (driver != "wayland")
+        values.emplace_back("XCOMPOSEFILE", "/dev/null");
+    if (!driver.empty())
+        values.emplace_back("SDL_VIDEODRIVER", driver);
+    const scoped_environment quiet(std::move(values));
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        SDL_Quit();
+        return false;
+    }
+    // When the display does not answer, SDL settles for its off-screen
+    // driver, whose window nobody would ever see.
+    const std::string_view chosen = SDL_GetCurrentVideoDriver();
+    if (chosen == "x11" || chosen == "wayland")
+        return true;
+    SDL_Quit();
+    return false;
+}
+
+// Whether SDL can open the Wayland display WAYLAND_DISPLAY names. SDL 2
+// before 2.30 dies of SIGSEGV in SDL_Init on a compositor without a seat
+// (no input device at all, as in weston's headless backend): there it
+// is not tried.
+bool wayland_usable() {
+    const auto name = process_env("WAYLAND_DISPLAY");
+    if (!name || name->empty())
+        return false;
+#ifdef QUILLBOX_WAYLAND_PROBE
+    // A connection handed down in WAYLAND_SOCKET can be taken once only: it
+    // is left to SDL.
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0) &&
+        !process_env("WAYLAND_SOCKET"))
+        return probe_wayland_display() == wayland_display_state::usable;
+#endif
+    return true;
 }
 
 bool start_video() {
@@ -104,17 +147,32 @@ bool start_video() {
     // save (half the dialog's CPU while live values arrive). A value the user
     // set is kept here and below; other drivers ignore the variable.
     ::setenv("LP_NUM_THREADS", "1", 0);
-    // SDL would take the executable's file name, which an installer may change.
+    // The class and app id: SDL would take the executable's file name, which
+    // an installer may change. SDL 2 reads the first for X11 and the second
+    // for Wayland; sdl2-compat hands the first on to SDL 3 as the app id of
+    // both.
     ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
-    if (sdl_init_video()) {
-        // When the display does not answer, SDL settles for its off-screen
-        // driver, whose window nobody would ever see.
-        const std::string_view driver = SDL_GetCurrentVideoDriver();
-        if (driver == "x11" || driver == "wayland")
+    // Wayland is looked at only once an attempt may open it: on an X11
+    // desktop with Xwayland, X11 opens first and Wayland is never asked.
+    std::optional<bool> usable;
+    const auto requested = process_env("SDL_VIDEODRIVER");
+    for (const std::string& driver : video_driver_attempts(requested.value_or(""), true)) {
+        if (may_open_wayland(driver)) {
+            if (!usable)
+                usable = wayland_usable();
+            if (!*usable) {
+                // What the attempt asked for, without Wayland.
+                for (const std::string& other : video_driver_attempts(driver, false)) {
+                    if (sdl_init_video(other))
+                        return true;
+                }
+                continue;
+            }
+        }
+        if (sdl_init_video(driver))
             return true;
     }
-    SDL_Quit();
     return false;
 }
 
@@ -128,7 +186,15 @@ void load_font(ImGuiIO& io, float size) {
     // ImGui treats a missing font file as a programming error, so look first.
     if (std::FILE* f = std::fopen(QUILLBOX_FONT_PATH, "rb")) {
         std::fclose(f);
-        if (io.Fonts->AddFontFromFileTTF(QUILLBOX_FONT_PATH, size, nullptr, glyph_ranges))
+        // Glyphs rasterised at the size they are drawn: SDL's software
+        // renderer then copies each as it is instead of scaling it down from
+        // three times the width (ImGui's default before 1.92), and the atlas
+        // is a third as large (the dialog starts ~100 ms sooner, 6 MB
+        // smaller). The advances, and so the layout, stay the same.
+        ImFontConfig config;
+        config.OversampleH = 1;
+        config.OversampleV = 1;
+        if (io.Fonts->AddFontFromFileTTF(QUILLBOX_FONT_PATH, size, &config, glyph_ranges))
             return;
     }
     ImFontConfig config;
@@ -147,31 +213,52 @@ void start_imgui(const dialog_settings& settings) {
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     apply_theme(ImGui::GetStyle(), settings);
     load_font(io, settings.font_size);
+#if IMGUI_VERSION_NUM < 19200
+    // Built now, so that text can be measured before the first frame; later
+    // versions build what is measured as they go.
     io.Fonts->Build();
+#endif
 }
 
+// Whether the window is an X11 one: the steps that speak to the X server
+// (the icon, WM_NAME, the parent, the clipboard keeper) are for it alone.
+bool on_x11 = false;
+
 // Copies so that the text outlives the dialog; in our own process when no
-// keeper can be had.
+// keeper can be had. On Wayland the compositor's clipboard takes the text
+// from our process; see the README for how long it keeps it.
 void copy_text(const char* text) {
-    if (!copy_through_keeper(text))
+    if (!on_x11 || !copy_through_keeper(text))
         SDL_SetClipboardText(text);
 }
 
-void copy_text_for_imgui(void*, const char* text) {
-    copy_text(text);
+// What ImGui copies (Ctrl+C in the text) goes the same way.
+void take_copies_from_imgui() {
+#if IMGUI_VERSION_NUM >= 19110
+    ImGui::GetPlatformIO().Platform_SetClipboardTextFn = [](ImGuiContext*, const char* text) {
+        copy_text(text);
+    };
+#else
+    ImGui::GetIO().SetClipboardTextFn = [](void*, const char* text) { copy_text(text); };
+#endif
+}
+
+std::optional<SDL_SysWMinfo> x11_info(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    return info;
 }
 
 // Stays above the window named by IMGUI_DIALOG_PARENT when that is a window
 // of this display; any other id is ignored.
-SDL_Window* attach_to_parent(SDL_Window* window, const dialog_settings& settings) {
+SDL_Window* attach_to_parent(SDL_Window* window, const SDL_SysWMinfo& x11,
+                             const dialog_settings& settings) {
     if (!settings.parent_window)
         return nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return nullptr;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(info.info.x11.display, *settings.parent_window, &attributes) == 0)
+    if (XGetWindowAttributes(x11.info.x11.display, *settings.parent_window, &attributes) == 0)
         return nullptr;
     const auto id = static_cast<std::uintptr_t>(*settings.parent_window);
     SDL_Window* parent = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
@@ -190,7 +277,12 @@ std::string display_form(const std::string& text) {
 
 ImVec2 text_size(std::string_view text) {
     ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
-    return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, text.data(), text.data() + text.size());
+#if IMGUI_VERSION_NUM >= 19200
+    const float size = font->LegacySize;
+#else
+    const float size = font->FontSize;
+#endif
+    return font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
 }
 
 // Copy and OK are as wide as each other, side by side at the bottom right
@@ -275,8 +367,11 @@ void fit_window(dialog_state& state, SDL_Window* window) {
 
 // --- The loop -------------------------------------------------------------------
 
-void handle_event(const SDL_Event& event, dialog_state& state, SDL_Window* window) {
-    ImGui_ImplSDL2_ProcessEvent(&event);
+// Handles one event; true when the window may look different afterwards
+// (input for it, an expose, a new size), so that a frame is due.
+bool handle_event(const SDL_Event& event, dialog_state& state, const dialog_surface& surface) {
+    SDL_Window* window = surface.window;
+    const bool redraw = surface.imgui->process_event(event);
     switch (event.type) {
     case SDL_QUIT:
         state.done = true;
@@ -306,6 +401,7 @@ void handle_event(const SDL_Event& event, dialog_state& state, SDL_Window* windo
     default:
         break;
     }
+    return redraw;
 }
 
 // The next moment something is due without an event: a pipe poll, or the
@@ -318,10 +414,11 @@ std::optional<Uint32> next_due(const dialog_state& state, std::optional<Uint32> 
 }
 
 // Waits until an event arrives or something is due, and handles what came.
-void wait_for_change(dialog_state& state, SDL_Window* window, std::optional<Uint32> due) {
+void wait_for_change(dialog_state& state, const dialog_surface& surface,
+                     std::optional<Uint32> due) {
     SDL_Event event;
     bool got = false;
-    if (state.frames_due > 0) {
+    if (state.frames_due > 0 || surface.imgui->input_pending()) {
         got = SDL_PollEvent(&event) != 0;
     } else if (!due) {
         got = SDL_WaitEvent(&event) != 0;
@@ -332,10 +429,12 @@ void wait_for_change(dialog_state& state, SDL_Window* window, std::optional<Uint
     }
     if (!got)
         return;
+    bool redraw = false;
     do
-        handle_event(event, state, window);
+        redraw |= handle_event(event, state, surface);
     while (SDL_PollEvent(&event));
-    state.frames_due = frames_per_event;
+    if (redraw)
+        state.frames_due = frames_per_event;
 }
 
 void take_live_text(dialog_state& state, pipe_reader& reader, SDL_Window* window) {
@@ -408,13 +507,48 @@ void draw_dialog(dialog_state& state, const dialog_settings& settings) {
     ImGui::End();
 }
 
+// For tests and measurements: with QUILLBOX_FRAME_LOG naming a file, the
+// renderer in use and each frame drawn are noted there, a line each.
+class frame_log {
+  public:
+    explicit frame_log(const dialog_surface& surface) {
+        const char* path = std::getenv("QUILLBOX_FRAME_LOG");
+        if (!path || !*path)
+            return;
+        fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        note(std::string("renderer ") + renderer_name(surface) + "\n");
+    }
+    ~frame_log() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    frame_log(const frame_log&) = delete;
+    frame_log& operator=(const frame_log&) = delete;
+    // Each frame with the processor time it took, in microseconds.
+    void frame_drawn(long microseconds) { note("frame " + std::to_string(microseconds) + "\n"); }
+
+  private:
+    void note(const std::string& line) {
+        if (fd_ >= 0 && ::write(fd_, line.data(), line.size()) < 0)
+            fd_ = -1;
+    }
+    int fd_ = -1;
+};
+
 void render_frame(dialog_state& state, const dialog_settings& settings,
-                  const dialog_surface& surface) {
+                  const dialog_surface& surface, frame_log& log) {
+    const auto cpu_now = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return long(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    };
+    const long start = cpu_now();
     begin_frame(surface);
     ImGui::NewFrame();
     draw_dialog(state, settings);
     ImGui::Render();
     present_frame(surface, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+    log.frame_drawn(cpu_now() - start);
 }
 
 void run_loop(dialog_state& state, const dialog_settings& settings, const dialog_surface& surface) {
@@ -424,16 +558,21 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
     std::optional<Uint32> next_pipe_poll;
     if (reader)
         next_pipe_poll = SDL_GetTicks();
+    frame_log log(surface);
     while (!state.done) {
-        wait_for_change(state, surface.window, next_due(state, next_pipe_poll));
+        wait_for_change(state, surface, next_due(state, next_pipe_poll));
         if (reader && SDL_TICKS_PASSED(SDL_GetTicks(), *next_pipe_poll)) {
             take_live_text(state, *reader, surface.window);
             next_pipe_poll = SDL_GetTicks() + pipe_interval_ms;
         }
         end_copied_sign(state);
-        if (state.frames_due > 0 && !state.done) {
-            render_frame(state, settings, surface);
-            --state.frames_due;
+        // A frame for inputs still queued comes on top of those due; what
+        // it draws (the Copied sign) may ask for one more.
+        if ((state.frames_due > 0 || surface.imgui->input_pending()) && !state.done) {
+            const bool due = state.frames_due > 0;
+            render_frame(state, settings, surface, log);
+            if (due)
+                --state.frames_due;
         }
     }
 }
@@ -455,11 +594,19 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
         SDL_Quit();
         return window_outcome::unavailable;
     }
-    ImGui::GetIO().SetClipboardTextFn = copy_text_for_imgui;
+    take_copies_from_imgui();
     limit_window_size(surface.window);
-    set_window_icon(surface.window);
     fit_window(state, surface.window);
-    SDL_Window* parent = attach_to_parent(surface.window, settings);
+    // On Wayland the title and app id went with the window (xdg_toplevel),
+    // and the desktop entry gives the icon.
+    SDL_Window* parent = nullptr;
+    const auto x11 = x11_info(surface.window);
+    on_x11 = x11.has_value();
+    if (x11) {
+        set_window_icon(surface.window);
+        write_icccm_title(x11->info.x11.display, x11->info.x11.window, settings.caption);
+        parent = attach_to_parent(surface.window, *x11, settings);
+    }
     SDL_ShowWindow(surface.window);
     SDL_RaiseWindow(surface.window);
     run_loop(state, settings, surface);
