@@ -9,6 +9,9 @@ mkdir -p "$artefacts"
 # connection and the unloaded Mesa driver keep memory until exit that no
 # suppression can name (their frames have no module left).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+# Sizes are measured at 100 % unless a scenario asks for a scale: the
+# desktop the tests are run from may have set one.
+unset QUILLBOX_SCALE GDK_SCALE QT_SCALE_FACTOR
 work=$(mktemp -d /tmp/quillbox-test.XXXXXX)
 cleanup() {
     local live
@@ -177,9 +180,10 @@ make_pipe() {
 # run; a server per scenario also keeps their windows, pointer and clipboard
 # apart. The server picks a free display itself and writes its number to fd 3,
 # so two scenarios starting at once never pick the same one.
+# A screen of another size may be asked for (own_display 3840x2160x24).
 own_display() {
     local num
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp -noreset \
         3>"$work/display" >/dev/null 2>&1 &
     for _ in $(seq 200); do
         num=$(tr -dc '0-9' <"$work/display")
@@ -1092,6 +1096,233 @@ whole)
     [[ $status == 0 ]] || fail "the tool ended with status $status"
     kill -0 "$qb_pid" 2>/dev/null && fail "the dialog outlived the tool"
     [[ ! -e /tmp/IMGUI_DIALOG_PIPE_$tool_pid ]] || fail "the tool left its pipe behind"
+    ;;
+scale | wayland_scale)
+    # The desktop's scale: the window, its spacing and its text grow by the
+    # factor found, and the text stays as sharp (its glyphs made at that
+    # size). The screen is large, so that no clamp to it interferes.
+    # message_area FILE: the box of the message area (the custom theme's
+    # area colour) in a screenshot, as WIDTHxHEIGHT+X+Y.
+    message_area() {
+        convert "$1" -alpha off -fuzz 2% -fill white -opaque "#2e2e2e" -fill black +opaque white \
+            -define connected-components:verbose=true \
+            -define connected-components:area-threshold=1000 \
+            -connected-components 8 null: 2>/dev/null |
+            awk 'NR > 1 && match($NF, /[0-9.]+/) {
+                v = substr($NF, RSTART, RLENGTH)
+                if (substr($NF, RSTART + RLENGTH, 1) == "%" ? v > 50 : v > 127) {
+                    split($2, d, /[x+]/)
+                    if (d[1] * d[2] > best) { best = d[1] * d[2]; box = $2 }
+                }
+            } END { if (box == "") exit 1; print box }'
+    }
+    # ink FILE: the width and height of the text's ink in the message area
+    # (from the top of the first row's capitals to the last row's lowest mark).
+    ink() {
+        local area
+        area=$(message_area "$1") || return 1
+        convert "$1" -crop "$area" +repage -colorspace gray -threshold 60% -format '%@' info: 2>/dev/null |
+            sed 's/+.*//; s/x/ /'
+    }
+    # edges FILE: the text's soft edge pixels (partly inked) per fully inked
+    # pixel. Glyphs made at the size they are drawn have edges a pixel wide
+    # at any size, so the share falls as the text grows (about 1/factor);
+    # glyphs made small and stretched have edges as wide as the stretch, and
+    # keep the share they had at 100 % or more.
+    edges() {
+        local area
+        area=$(message_area "$1") || return 1
+        convert "$1" -crop "$area" +repage -colorspace gray \
+            \( -clone 0 -threshold 35% \) \( -clone 0 -threshold 80% \) -delete 0 \
+            -format '%[fx:mean*w*h] ' info: 2>/dev/null |
+            awk '{ if ($2 > 0) print ($1 - $2) / $2 }'
+    }
+    # sharp SHARE SHARE_AT_100 FACTOR: the edges of crisp text at that factor.
+    sharp() { awk -v e="$1" -v e1="$2" -v f="$3" 'BEGIN { exit !(f < 1.2 || e < 0.85 * e1) }'; }
+    # near GOT WANT: within 6 % (a glyph's rows round to whole pixels).
+    near() { awk -v g="$1" -v w="$2" 'BEGIN { exit !(w > 0 && g / w > 0.94 && g / w < 1.06) }'; }
+    lines=$'OS DEVICE NAME: testbox\nCPU PROCESSOR: Test CPU @ 3.00GHz\nRANDOM-ACCESS MEMORY TOTAL: 16 GB\n'
+    ;;&
+scale)
+    own_display 3840x2160x24
+    command -v xrdb >/dev/null || { echo "skipped: no xrdb"; exit 77; }
+    # resources DPI: Xft.dpi in the server's resource database ("-": none).
+    resources() {
+        xrdb -nocpp -remove
+        [[ $1 == - ]] || echo "Xft.dpi: $1" | xrdb -nocpp -merge || fail "xrdb"
+    }
+    # measure NAME [VAR=VALUE...]: the dialog's starting size and its
+    # text's ink, as "WIDTH HEIGHT INK_WIDTH INK_HEIGHT"; a screenshot in
+    # artefacts/scale-NAME.png.
+    measure() {
+        local name=$1 id
+        shift
+        start_dialog "quillbox scale $name $$" "${text:-$lines}" "$@"
+        id=$(find_window "quillbox scale $name $$") || fail "$name: no window"
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        shoot "$id" "$artefacts/scale-$name.png" || fail "$name: window stays blank"
+        close_dialog "quillbox scale $name $$"
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "$name: status $status"
+        echo "$WIDTH $HEIGHT $(ink "$artefacts/scale-$name.png")"
+    }
+    resources -
+    read -r w1 h1 iw1 ih1 < <(measure plain)
+    edges1=$(edges "$artefacts/scale-plain.png")
+    # With no resource and none of the variables, today's sizes.
+    ((w1 == 800)) || fail "no resource: width $w1, not 800"
+    [[ -n $ih1 ]] || fail "no text found at 100 %"
+    # Each row: DPI (or -), what is set, the factor expected.
+    rows=(
+        "96||1"
+        "144||1.5"
+        "192||2"
+        "120||1.25"
+        "192|QUILLBOX_SCALE=1|1"
+        "192|QUILLBOX_SCALE=banana|2"
+        "-|QUILLBOX_SCALE=1.5|1.5"
+        "96|GDK_SCALE=2|2"
+        "-|QT_SCALE_FACTOR=1.5|1.5"
+        "144|GDK_SCALE=0 QT_SCALE_FACTOR=2|2"
+    )
+    for row in "${rows[@]}"; do
+        IFS='|' read -r dpi vars factor <<<"$row"
+        resources "$dpi"
+        name=${dpi/#-/none}${vars:+-${vars// /-}}
+        # shellcheck disable=SC2086 # split on purpose
+        read -r w h iw ih < <(measure "$name" $vars)
+        what="Xft.dpi $dpi ${vars:-(nothing set)}: ${w}x$h, text ${iw}x$ih"
+        # The width is IMGUI_DIALOG_WIDTH at the factor, to the pixel.
+        ((w == $(awk -v f="$factor" 'BEGIN { printf "%d", 800 * f + 0.5 }'))) ||
+            fail "$what: width not 800 x $factor"
+        near "$h" "$(awk -v h="$h1" -v f="$factor" 'BEGIN { print h * f }')" ||
+            fail "$what: height not about $h1 x $factor"
+        near "$ih" "$(awk -v h="$ih1" -v f="$factor" 'BEGIN { print h * f }')" ||
+            fail "$what: text not about $ih1 x $factor tall"
+        near "$iw" "$(awk -v w="$iw1" -v f="$factor" 'BEGIN { print w * f }')" ||
+            fail "$what: text not about $iw1 x $factor wide"
+        e=$(edges "$artefacts/scale-$name.png")
+        sharp "$e" "$edges1" "$factor" ||
+            fail "$what: blurred text ($e soft edge pixels per inked one, $edges1 at 100 %)"
+        echo "$what, $e soft edge pixels per inked one"
+    done
+    # The limits apply to the sizes as given: 128 px at 200 % is 256 px, and
+    # a size out of range gives the default, then grows by the factor.
+    text="OS DEVICE NAME: testbox"
+    resources -
+    read -r _ _ _ big1 < <(measure big-plain IMGUI_FONT_SIZE=128)
+    resources 192
+    read -r _ _ _ big2 < <(measure big-192 IMGUI_FONT_SIZE=128)
+    near "$big2" $((2 * big1)) || fail "IMGUI_FONT_SIZE=128 at 200 %: text $big2 tall, not 2 x $big1"
+    # The font's size on the screen stops at 256 px (its glyphs' memory).
+    read -r _ _ _ big4 < <(measure big-4 IMGUI_FONT_SIZE=128 QUILLBOX_SCALE=4)
+    near "$big4" "$big2" || fail "IMGUI_FONT_SIZE=128 at 400 %: text $big4 tall, not $big2 (256 px)"
+    read -r _ _ _ odd2 < <(measure odd-192 IMGUI_FONT_SIZE=129)
+    read -r _ _ _ def2 < <(measure default-192)
+    ((odd2 == def2)) || fail "IMGUI_FONT_SIZE=129 at 200 %: text $odd2 tall, not the default's $def2"
+    # A starting size larger than the screen is cut to it, as at 100 %.
+    read -r w _ < <(measure wide-192 IMGUI_DIALOG_WIDTH=3000)
+    ((w == 3840)) || fail "IMGUI_DIALOG_WIDTH=3000 at 200 %: width $w, not the screen's 3840"
+    ;;
+wayland_scale)
+    # On Wayland the factor is the output's scale: weston nested in a large
+    # Xvfb (its headless backend has no seat, where SDL 2 before 2.30 cannot
+    # open a window), at scale 1 and then 2. The dialog's pixels are measured
+    # on weston's screen.
+    command -v weston >/dev/null || { echo "skipped: no weston"; exit 77; }
+    own_display 3840x2160x24
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    # start_weston SCALE: a weston of that scale, one at a time.
+    start_weston() {
+        weston --no-config --socket="quillbox-scale-$1" --idle-time=0 --backend=x11-backend.so \
+            --use-pixman --width=1024 --height=768 --scale="$1" >>"$work/weston.log" 2>&1 &
+        weston_pid=$!
+        for _ in $(seq 100); do
+            [[ -S $XDG_RUNTIME_DIR/quillbox-scale-$1 ]] && return 0
+            sleep 0.1
+        done
+        fail "weston did not start: $(tail -5 "$work/weston.log")"
+    }
+    stop_weston() {
+        kill "$weston_pid"
+        wait "$weston_pid" 2>/dev/null
+    }
+    # on_weston SCALE NAME [VAR=VALUE...]: the message area's size and the
+    # text's ink on the weston of that scale, as "WIDTH HEIGHT INK_WIDTH
+    # INK_HEIGHT" in pixels; the screenshot in artefacts/wayland-scale-NAME.png.
+    on_weston() {
+        local scale=$1 name=$2 shot last="" now=""
+        shift 2
+        shot=$artefacts/wayland-scale-$name.png
+        env -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY="quillbox-scale-$scale" \
+            IMGUI_DIALOG_CAPTION="quillbox $name" "$@" "$qb" --show-message "$lines" \
+            >"$work/qb.out" 2>>"$work/qb.err" &
+        qb_pid=$!
+        # Measured once two screenshots of weston's screen in a row agree.
+        for _ in $(seq 100); do
+            kill -0 "$qb_pid" 2>/dev/null || fail "$name: quillbox ended: $(head -c 80 "$work/qb.out")"
+            sleep 0.2
+            import -window "$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')" \
+                "$shot" 2>/dev/null || continue
+            now="$(message_area "$shot") $(ink "$shot")"
+            [[ $now == "$last" && $now =~ ^[0-9]+x[0-9]+\+[0-9]+\+[0-9]+\ [0-9]+\ [0-9]+$ ]] && break
+            last=$now
+        done
+        kill "$qb_pid"
+        wait "$qb_pid" 2>/dev/null
+        [[ $now == "$last" ]] || fail "$name: the dialog never settled on weston ($now)"
+        read -r area iw ih <<<"$now"
+        echo "${area%%+*} $iw $ih" | tr x ' '
+    }
+    start_weston 1
+    read -r aw1 ah1 iw1 ih1 < <(on_weston 1 one)
+    stop_weston
+    [[ -n $ih1 ]] || fail "no dialog measured at scale 1"
+    start_weston 2
+    read -r aw2 ah2 iw2 ih2 < <(on_weston 2 two)
+    read -r aw0 ah0 iw0 ih0 < <(on_weston 2 two-off QUILLBOX_SCALE=1)
+    # The pointer lands where it points: OK, the right one of the two
+    # buttons on weston's screen, ends the dialog with 0.
+    env -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=quillbox-scale-2 \
+        IMGUI_DIALOG_CAPTION="quillbox click" "$qb" --show-message "$lines" \
+        >"$work/qb.out" 2>>"$work/qb.err" &
+    qb_pid=$!
+    weston_window=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
+    ok=""
+    for _ in $(seq 100); do
+        kill -0 "$qb_pid" 2>/dev/null || break
+        import -window "$weston_window" "$work/click.png" 2>/dev/null &&
+            ok=$(button_regions "$work/click.png" 1000 | sort -t+ -k2n | sed -n 2p) &&
+            [[ -n $ok ]] && break
+        sleep 0.2
+    done
+    [[ -n $ok ]] || fail "no buttons on weston at scale 2"
+    IFS='x+' read -r bw bh bx by <<<"$ok"
+    for _ in $(seq 30); do
+        # weston follows the X pointer once it has entered its window.
+        xdotool mousemove 3839 2159 sleep 0.05 mousemove $((bx + bw / 2)) $((by + bh / 2)) \
+            sleep 0.05 click 1
+        sleep 0.2
+        kill -0 "$qb_pid" 2>/dev/null || break
+    done
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "OK at scale 2: status $status"
+    stop_weston
+    e1=$(edges "$artefacts/wayland-scale-one.png")
+    e2=$(edges "$artefacts/wayland-scale-two.png")
+    echo "weston at scale 1: message area ${aw1}x$ah1, text ${iw1}x$ih1, $e1 soft edge pixels per inked one"
+    echo "weston at scale 2: message area ${aw2}x$ah2, text ${iw2}x$ih2, $e2 soft edge pixels per inked one"
+    echo "weston at scale 2, QUILLBOX_SCALE=1: message area ${aw0}x$ah0, text ${iw0}x$ih0"
+    for pair in "$aw2 $aw1 area-width" "$ah2 $ah1 area-height" "$iw2 $iw1 text-width" \
+        "$ih2 $ih1 text-height"; do
+        read -r two one what <<<"$pair"
+        near "$two" $((2 * one)) || fail "scale 2: $what $two, not about 2 x $one"
+    done
+    sharp "$e2" "$e1" 2 || fail "scale 2: blurred text ($e2 soft edge pixels per inked one, $e1 at 1)"
+    # Scaling off: the sizes as given, in the screen's pixels.
+    ((aw0 == aw1 && ah0 == ah1)) || fail "QUILLBOX_SCALE=1 at scale 2: ${aw0}x$ah0, not ${aw1}x$ah1"
+    near "$ih0" "$ih1" || fail "QUILLBOX_SCALE=1 at scale 2: text $ih0 tall, not $ih1"
     ;;
 *)
     fail "unknown scenario $scenario"

@@ -3,6 +3,7 @@
 #include "clipboard_keeper.h"
 #include "dialog_surface.h"
 #include "pipe_reader.h"
+#include "scale.h"
 #include "theme.h"
 #include "window_icon.h"
 #include "window_system.h"
@@ -16,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -202,8 +204,10 @@ void load_font(ImGuiIO& io, float size) {
     io.Fonts->AddFontDefault(&config);
 }
 
-// The context, look and font come first: the window's size depends on them.
-void start_imgui(const dialog_settings& settings) {
+// The context, look and font come before the window's size, which depends on
+// them. The font is made at its size on the screen (its size at 100 % times
+// the scale factor), so that its glyphs are drawn as they were made.
+void start_imgui(const dialog_settings& settings, float scale) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -211,8 +215,8 @@ void start_imgui(const dialog_settings& settings) {
     io.LogFilename = nullptr;
     io.ConfigInputTextCursorBlink = false; // blinking would need a redraw twice a second
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    apply_theme(ImGui::GetStyle(), settings);
-    load_font(io, settings.font_size);
+    apply_theme(ImGui::GetStyle(), settings, scale);
+    load_font(io, scaled_font_size(settings.font_size, scale));
 #if IMGUI_VERSION_NUM < 19200
     // Built now, so that text can be measured before the first frame; later
     // versions build what is measured as they go.
@@ -223,6 +227,10 @@ void start_imgui(const dialog_settings& settings) {
 // Whether the window is an X11 one: the steps that speak to the X server
 // (the icon, WM_NAME, the parent, the clipboard keeper) are for it alone.
 bool on_x11 = false;
+
+// The desktop's scale factor in use: how much larger than their values at
+// 100 % the sizes are drawn.
+float dialog_scale = 1.0f;
 
 // Copies so that the text outlives the dialog; in our own process when no
 // keeper can be had. On Wayland the compositor's clipboard takes the text
@@ -249,6 +257,37 @@ std::optional<SDL_SysWMinfo> x11_info(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return std::nullopt;
     return info;
+}
+
+// Where SDL 3 runs under SDL 2's interface (sdl2-compat, which numbers its
+// releases from 2.x.50 on), its Wayland windows are sized in pixels, and the
+// DPI it gives a display is its display scale times 96. SDL 2's own DPI is the
+// screen's physical one, which says nothing of the desktop's scale.
+std::optional<double> display_scale_dpi(SDL_Window* window) {
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    if (linked.patch < 50)
+        return std::nullopt;
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(window)), nullptr, &dpi, nullptr) !=
+        0)
+        return std::nullopt;
+    return dpi;
+}
+
+// The X server's resource database (RESOURCE_MANAGER on the root window, as
+// xrdb sets it), through a connection of our own: the window is made at its
+// final size, and SDL offers its connection only with a window. Nothing when
+// the server holds none.
+std::optional<std::string> x11_resources() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    std::optional<std::string> resources;
+    if (const char* text = XResourceManagerString(display))
+        resources = text;
+    XCloseDisplay(display);
+    return resources;
 }
 
 // Stays above the window named by IMGUI_DIALOG_PARENT when that is a window
@@ -312,11 +351,31 @@ ImVec2 message_size(const dialog_state& state) {
     return {text.x + 2 * style.FramePadding.x + 2, text.y + 2 * style.FramePadding.y + 2};
 }
 
-SDL_Rect usable_bounds(SDL_Window* window) {
+// ImGui measures in the window's pixels, SDL sizes windows in its units of
+// the screen; the two differ on Wayland's scaled outputs (pixels_per_unit).
+// Before the window is made, the ratio a window had on the display.
+float units_ratio = 1.0f;
+
+float ratio(SDL_Window* window) {
+    return window ? pixels_per_unit(window) : units_ratio;
+}
+
+float to_units(float pixels, SDL_Window* window) {
+    return pixels / ratio(window);
+}
+
+// The screen's usable area, in pixels.
+ImVec2 usable_room(SDL_Window* window) {
     SDL_Rect usable{0, 0, 4096, 4096};
     const int screen = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
     SDL_GetDisplayUsableBounds(screen, &usable);
-    return usable;
+    return {float(usable.w) * ratio(window), float(usable.h) * ratio(window)};
+}
+
+float width_in_pixels(SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return float(w) * ratio(window);
 }
 
 // The smallest window that keeps a line of text and both buttons whole: as
@@ -332,27 +391,31 @@ ImVec2 minimum_size(float width) {
 
 // Kept up as the width changes: narrower, the buttons stack and need more.
 void limit_window_size(SDL_Window* window) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    const ImVec2 smallest = minimum_size(float(w));
-    SDL_SetWindowMinimumSize(window, int(smallest.x), int(smallest.y));
+    const ImVec2 smallest = minimum_size(width_in_pixels(window));
+    SDL_SetWindowMinimumSize(window, int(std::ceil(to_units(smallest.x, window))),
+                             int(std::ceil(to_units(smallest.y, window))));
 }
 
+// IMGUI_DIALOG_WIDTH at the desktop's scale, in SDL's units.
 int starting_width(const dialog_settings& settings, SDL_Window* window) {
-    const float width = std::max(float(settings.width), minimum_size(0).x);
-    return int(std::min(width, float(usable_bounds(window).w)));
+    const float width = std::max(float(settings.width) * dialog_scale, minimum_size(0).x);
+    return int(std::lround(to_units(std::min(width, usable_room(window).x), window)));
 }
 
-// The height that shows every line at this width, within the screen.
-int fitted_height(const dialog_state& state, int width, SDL_Window* window) {
+// The height that shows every line at this width (both in SDL's units),
+// within the screen.
+int fitted_height(const dialog_state& state, int width_units, SDL_Window* window) {
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float content = float(width) - 2 * style.WindowPadding.x;
+    const float width = float(width_units) * ratio(window);
+    const float content = width - 2 * style.WindowPadding.x;
     const ImVec2 message = message_size(state);
     const float scrollbar = message.x > content ? style.ScrollbarSize : 0;
     const float height = 2 * style.WindowPadding.y + message.y + scrollbar + style.ItemSpacing.y +
                          lay_out_buttons(content).height;
-    const float room = float(usable_bounds(window).h) - 48.0f;
-    return int(std::max(std::min(height, room), minimum_size(float(width)).y));
+    // Room for a title bar, which grows with the desktop's scale too.
+    const float room = usable_room(window).y - 48.0f * dialog_scale;
+    return int(
+        std::lround(to_units(std::max(std::min(height, room), minimum_size(width).y), window)));
 }
 
 void fit_window(dialog_state& state, SDL_Window* window) {
@@ -582,7 +645,32 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
 window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
     if (!start_video())
         return window_outcome::unavailable;
-    start_imgui(settings);
+    // The desktop's scale comes first: the font, and so the window's size,
+    // depend on it. The window is then made at its size: one resized before
+    // it is shown may draw its first frame at the old size (SDL 3 under
+    // sdl2-compat does, and keeps the scroll bars that frame needed).
+    window_system_scale offered;
+    std::optional<std::string> resources;
+    offered.wayland = std::string_view(SDL_GetCurrentVideoDriver()) == "wayland";
+    if (offered.wayland) {
+        // Only a window's pixels tell the output's scale: a hidden one, for
+        // that alone.
+        if (SDL_Window* probe =
+                SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI)) {
+            offered.wayland_ratio = pixels_per_unit(probe);
+            offered.wayland_dpi = display_scale_dpi(probe);
+            SDL_DestroyWindow(probe);
+        }
+        if (offered.wayland_ratio)
+            units_ratio = float(*offered.wayland_ratio);
+    } else {
+        resources = x11_resources();
+        if (resources)
+            offered.x11_resources = *resources;
+    }
+    dialog_scale = float(find_scale(process_env, offered).factor);
+    start_imgui(settings, dialog_scale);
     dialog_state state;
     state.text = text;
     state.display = display_form(text);

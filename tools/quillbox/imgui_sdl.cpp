@@ -246,6 +246,21 @@ void apply_inputs(input_queue& queue) {
 
 } // namespace
 
+float pixels_per_unit(SDL_Window* window) {
+    if (!window)
+        return 1.0f;
+    int width = 0, height = 0, pixels_wide = 0, pixels_high = 0;
+    SDL_GetWindowSize(window, &width, &height);
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    SDL_GetWindowSizeInPixels(window, &pixels_wide, &pixels_high);
+#else
+    SDL_GL_GetDrawableSize(window, &pixels_wide, &pixels_high);
+#endif
+    if (width <= 0 || pixels_wide <= 0)
+        return 1.0f;
+    return float(pixels_wide) / float(width);
+}
+
 struct imgui_sdl::input_state {
     input_queue queue;
     int mods = 0;                   // the modifiers last queued
@@ -329,8 +344,8 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
         if (!ours(event.motion.windowID))
             return false;
         item.kind = input::pointer;
-        item.x = float(event.motion.x);
-        item.y = float(event.motion.y);
+        item.x = float(event.motion.x) * pixels_per_unit(window_);
+        item.y = float(event.motion.y) * pixels_per_unit(window_);
         queue.push(item);
         return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -341,8 +356,8 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
         if (button < 0)
             return false;
         item.kind = input::pointer;
-        item.x = float(event.button.x);
-        item.y = float(event.button.y);
+        item.x = float(event.button.x) * pixels_per_unit(window_);
+        item.y = float(event.button.y) * pixels_per_unit(window_);
         queue.push(item);
         item.kind = input::button;
         item.which = button;
@@ -443,15 +458,13 @@ bool imgui_sdl::input_pending() const {
 
 void imgui_sdl::new_frame() {
     ImGuiIO& io = ImGui::GetIO();
-    int width = 0, height = 0, out_width = 0, out_height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
+    // ImGui works in the window's pixels (see pixels_per_unit).
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)
         width = height = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_width, &out_height);
     io.DisplaySize = {float(width), float(height)};
-    if (width > 0 && height > 0)
-        io.DisplayFramebufferScale = {float(out_width) / float(width),
-                                      float(out_height) / float(height)};
+    io.DisplayFramebufferScale = {1.0f, 1.0f};
     // Frames come seldom, so the step can be long; ImGui wants it above 0.
     const Uint64 now = SDL_GetPerformanceCounter();
     io.DeltaTime = std::max(

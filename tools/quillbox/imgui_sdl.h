@@ -11,6 +11,12 @@
 
 namespace about::quillbox {
 
+// The window's pixels per unit of its size as SDL gives it: 1 on X11, the
+// output's scale on Wayland (SDL_WINDOW_ALLOW_HIGHDPI). ImGui works in pixels,
+// so that text is drawn at the size its glyphs were made, never stretched.
+// (1 without a window.)
+float pixels_per_unit(SDL_Window* window);
+
 class imgui_sdl {
   public:
     // The ImGui context must exist and its fonts be added.

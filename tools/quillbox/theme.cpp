@@ -73,7 +73,7 @@ void apply_text(ImVec4* colours, const rgb& text) {
 
 } // namespace
 
-void apply_theme(ImGuiStyle& style, const dialog_settings& settings) {
+void apply_theme(ImGuiStyle& style, const dialog_settings& settings, float scale) {
     switch (settings.theme) {
     case theme_kind::light:
         ImGui::StyleColorsLight(&style);
@@ -94,7 +94,8 @@ void apply_theme(ImGuiStyle& style, const dialog_settings& settings) {
     }
     // Soft corners and a little air; sizes scale with the font up to twice
     // the usual size, past which more air would only take room from the text.
-    const float unit = std::min(settings.font_size, 40.0f) / 20.0f;
+    // Both sizes are at 100 %: the desktop's scale grows them alike.
+    const float unit = std::min(settings.font_size, 40.0f) / 20.0f * scale;
     style.WindowPadding = {16 * unit, 14 * unit};
     style.FramePadding = {10 * unit, 6 * unit};
     style.ItemSpacing = {10 * unit, 10 * unit};

@@ -7,8 +7,9 @@
 
 namespace about::quillbox {
 
-// Sets every colour and the shapes of the style.
-void apply_theme(ImGuiStyle& style, const dialog_settings& settings);
+// Sets every colour and the shapes of the style, their sizes grown by the
+// desktop's scale factor.
+void apply_theme(ImGuiStyle& style, const dialog_settings& settings, float scale);
 
 // The colour of the message text itself.
 ImVec4 message_colour(const ImGuiStyle& style, const dialog_settings& settings);
