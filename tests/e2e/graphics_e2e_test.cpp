@@ -1,5 +1,6 @@
 // The whole tool on a real X server with Mesa: what the graphics attempt may
 // change for the dialog, and a context that the display refuses.
+#include "support/gl_refusals.h"
 #include "tool_run.h"
 
 #include <cstdlib>
@@ -93,11 +94,8 @@ TEST(Graphics, TheDialogGetsTheEnvironmentAsARunWithoutGraphicsGivesIt) {
 // makes Mesa print. The report must come without its GPU lines, quietly.
 TEST(Graphics, AContextTheDisplayRefusesOnlyLeavesTheGpuLinesOut) {
     ASSERT_FALSE(display().empty()) << "the test needs the shared X server";
-    const std::pair<const char*, const char*> settings[] = {
-        {"LIBGL_ALWAYS_INDIRECT", "1"},
-        {"GALLIUM_DRIVER", "nosuch"},
-        {"LIBGL_DRIVERS_PATH", "/nonexistent"},
-    };
+    const auto settings = gl_refusals();
+    ASSERT_FALSE(settings.empty()) << "no setting makes glxinfo fail here";
     for (const auto& [name, value] : settings) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(has_gpu_line(report_shown(display(), {{name, value}})));

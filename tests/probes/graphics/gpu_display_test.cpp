@@ -8,6 +8,7 @@
 #include "probes/graphics/sdl_loaded.h"
 #include "support/command.h"
 #include "support/fresh_process.h"
+#include "support/gl_refusals.h"
 #include "util/env.h"
 
 #include <X11/Xatom.h>
@@ -150,11 +151,8 @@ TEST(RealHiddenContext, TheWindowIsNeverMappedAndLeavesTheCompositorAlone) {
 // the program; a driver that cannot load makes Mesa print. Either way the
 // probes only miss their facts.
 TEST(RealHiddenContext, AContextTheDisplayRefusesFailsQuietly) {
-    const std::vector<std::pair<const char*, const char*>> settings = {
-        {"LIBGL_ALWAYS_INDIRECT", "1"},
-        {"GALLIUM_DRIVER", "nosuch"},
-        {"LIBGL_DRIVERS_PATH", "/nonexistent"},
-    };
+    const auto settings = test::gl_refusals();
+    ASSERT_FALSE(settings.empty()) << "no setting makes glxinfo fail here";
     for (const auto& [name, value] : settings) {
         SCOPED_TRACE(name);
         in_fresh_process([&] {
