@@ -3,6 +3,7 @@
 #include "clipboard_keeper.h"
 #include "command_line.h"
 #include "dialog_window.h"
+#include "own_program.h"
 #include "settings.h"
 #include "terminal.h"
 
@@ -44,6 +45,8 @@ void hold_standard_descriptors() {
 }
 
 int show_message(const std::string& text) {
+    // Before SDL starts any thread; the clipboard keeper starts from it.
+    hold_own_program();
     const dialog_settings settings = read_settings(process_env);
     // Without a display SDL might try the console's graphics, which a user at
     // a text terminal does not want; the terminal form serves them.
