@@ -13,6 +13,8 @@ work=$(mktemp -d /tmp/quillbox-test.XXXXXX)
 cleanup() {
     local live
     live=$(jobs -p)
+    # A stopped server would never see its SIGTERM.
+    [[ -n ${xvfb_pid:-} ]] && kill -CONT "$xvfb_pid" 2>/dev/null
     [[ -n $live ]] && kill $live 2>/dev/null
     [[ -n ${tmux_socket:-} ]] && tmux -S "$tmux_socket" kill-server 2>/dev/null
     rm -rf "$work" "${pipe:-/nonexistent}"
@@ -175,6 +177,7 @@ own_display() {
     local num
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
         3>"$work/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
     for _ in $(seq 200); do
         num=$(tr -dc '0-9' <"$work/display")
         if [[ -n $num ]] && DISPLAY=:$num xdpyinfo >/dev/null 2>&1; then
@@ -287,7 +290,7 @@ wait_no_keeper() {
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x; }
 
 case $scenario in
-window | keys | copy | clipboard_manager | live | parent | settings | whole | names | layout | no_gl | keeper_source)
+window | keys | copy | clipboard_manager | live | parent | settings | whole | names | layout | no_gl | keeper_source | stuck_server)
     own_display
     ;;
 esac
@@ -626,6 +629,62 @@ keeper_source)
         printf 'next' | xclip -selection clipboard
         wait_no_keeper 10 || fail "$change: the keeper outlived the clipboard"
     done
+    ;;
+stuck_server)
+    # A stop signal ends quillbox whatever SDL or Xlib waits on: with the X
+    # server stopped before the window could open, and while it is open. It
+    # then ends as the signal does by default, once SDL has had a moment to
+    # close the window. With the server answering, a stop closes the window
+    # cleanly: status 0. Started as from a terminal, the signals not ignored.
+    start_stoppable() {
+        env --default-signal=INT,TERM IMGUI_DIALOG_CAPTION="$1" "$qb" --show-message "$report" \
+            >"$work/qb.out" 2>>"$work/qb.err" &
+        qb_pid=$!
+    }
+    for sig in TERM INT; do
+        killed=$((128 + $(kill -l "$sig")))
+        kill -STOP "$xvfb_pid"
+        start_stoppable "quillbox stuck $sig $$"
+        sleep 1 # into SDL's start, waiting for the server's answer
+        kill -s "$sig" "$qb_pid"
+        wait_exit "$qb_pid"
+        kill -CONT "$xvfb_pid"
+        [[ $status == "$killed" ]] || fail "SIG$sig with the server stopped at start: status $status"
+
+        start_stoppable "quillbox open $sig $$"
+        find_window "quillbox open $sig $$" >/dev/null || fail "no window"
+        kill -STOP "$xvfb_pid"
+        kill -s "$sig" "$qb_pid"
+        wait_exit "$qb_pid"
+        kill -CONT "$xvfb_pid"
+        [[ $status == "$killed" ]] || fail "SIG$sig with the server stopped while open: status $status"
+
+        start_stoppable "quillbox answered $sig $$"
+        find_window "quillbox answered $sig $$" >/dev/null || fail "no window"
+        kill -s "$sig" "$qb_pid"
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "SIG$sig with the server answering: status $status"
+    done
+
+    # Ctrl-C at a terminal, the server stopped: it ends, the terminal as it was.
+    cat >"$work/run" <<SCRIPT
+stty -a >"$work/stty-before"
+trap : INT
+IMGUI_DIALOG_CAPTION="quillbox tty $$" "$qb" --show-message "$report"
+status=\$?
+stty -a >"$work/stty-after"
+echo "status=\$status" >"$work/status"
+SCRIPT
+    tmux_socket=$work/tmux
+    tmux -S "$tmux_socket" -f /dev/null new-session -d -x 80 -y 10 \
+        env DISPLAY="$DISPLAY" bash --norc --noprofile || fail "tmux"
+    kill -STOP "$xvfb_pid"
+    run_in_tmux
+    sleep 1
+    tmux -S "$tmux_socket" send-keys C-c
+    [[ $(wait_status) == status=130 ]] || fail "Ctrl-C at a terminal: $(cat "$work/status" 2>/dev/null)"
+    kill -CONT "$xvfb_pid"
+    diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not as it was after Ctrl-C"
     ;;
 fallback)
     # No display, or one that does not answer: the text on standard output.

@@ -3,6 +3,7 @@
 #include "clipboard_keeper.h"
 #include "dialog_surface.h"
 #include "pipe_reader.h"
+#include "stop_signals.h"
 #include "theme.h"
 #include "window_icon.h"
 
@@ -89,12 +90,18 @@ class typing_support_off {
                               {"DBUS_SESSION_BUS_ADDRESS", "disabled:", {}}};
 };
 
-bool sdl_init_video() {
+bool sdl_init_video(stop_signal_guard& stops) {
     const typing_support_off quiet;
+    // SDL's events first: they bring SDL's handlers for SIGINT and SIGTERM,
+    // which are wrapped before the display is opened, since that alone can
+    // wait for ever on a server that does not answer.
+    if (SDL_Init(SDL_INIT_EVENTS) != 0)
+        return false;
+    stops.wrap_installed_handlers();
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
 
-bool start_video() {
+bool start_video(stop_signal_guard& stops) {
     // Xlib's default handler ends the program on any X error: a GL context
     // the server refuses (indirect GLX over ssh -X), a parent window that
     // went away. None of them is a reason for the dialog to fail; installed
@@ -108,7 +115,7 @@ bool start_video() {
     // SDL would take the executable's file name, which an installer may change.
     ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
-    if (sdl_init_video()) {
+    if (sdl_init_video(stops)) {
         // When the display does not answer, SDL settles for its off-screen
         // driver, whose window nobody would ever see.
         const std::string_view driver = SDL_GetCurrentVideoDriver();
@@ -494,7 +501,9 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
 } // namespace
 
 window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
-    if (!start_video())
+    // Outlives SDL_Quit, which waits on the server too.
+    stop_signal_guard stops;
+    if (!start_video(stops))
         return window_outcome::unavailable;
     start_imgui(settings);
     dialog_state state;

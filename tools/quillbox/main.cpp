@@ -5,6 +5,7 @@
 #include "dialog_window.h"
 #include "own_program.h"
 #include "settings.h"
+#include "stop_signals.h"
 #include "terminal.h"
 
 #include <cerrno>
@@ -52,6 +53,9 @@ int show_message(const std::string& text) {
     // a text terminal does not want; the terminal form serves them.
     if (display_announced() && run_dialog_window(settings, text) == window_outcome::closed)
         return 0;
+    // Told to stop while a window was being tried: no terminal form then.
+    if (const int sig = stop_signal_received())
+        end_by_signal(sig);
     return run_terminal(settings, text);
 }
 
