@@ -45,7 +45,7 @@ dialog_of() {
 }
 
 close_dialog() { # close_dialog WINDOW: Escape, then wait for the tool
-    xdotool key --window "$1" Escape
+    xdotool key --window "$1" Escape 2>/dev/null || true # gone before the key is up
     wait "$tool_pid" || true
     tool_pid=
 }

@@ -289,8 +289,24 @@ wait_no_keeper() {
 
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; printf x; }
 
+# frames: the number of frames quillbox noted in its frame log so far.
+frames() { grep -c '^frame' "$work/frames" 2>/dev/null || echo 0; }
+
+# wait_frames_settle: waits until no frame was drawn for half a second.
+wait_frames_settle() {
+    local last=-1 now
+    for _ in $(seq 50); do
+        now=$(frames)
+        ((now == last)) && return 0
+        last=$now
+        sleep 0.5
+    done
+    return 1
+}
+
 case $scenario in
-window | keys | copy | clipboard_manager | live | parent | settings | whole | names | layout | no_gl | keeper_source | stuck_server)
+window | keys | copy | clipboard_manager | live | parent | settings | whole | names | layout | no_gl | \
+    frames | select | keeper_source | stuck_server)
     own_display
     ;;
 esac
@@ -432,6 +448,87 @@ live)
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "Escape: status $status"
     ;;
+frames)
+    # Frames are drawn only when something changed: none while nothing
+    # happens, also while live texts arrive that say what the window shows
+    # already; a new text, and the end of the "Copied" sign, draw again. The
+    # text is drawn by SDL's software renderer, without loading any GL.
+    make_pipe
+    xdotool mousemove 0 0 # the pointer stays off the window throughout
+    start_dialog "quillbox frames $$" "$report" IMGUI_DIALOG_PID=$$ QUILLBOX_FRAME_LOG="$work/frames"
+    id=$(find_window "quillbox frames $$") || fail "no window"
+    shoot "$id" "$work/frames-0.png" || fail "window stays blank"
+    [[ $(head -1 "$work/frames") == "renderer software" ]] ||
+        fail "renderer: $(head -1 "$work/frames")"
+    ! grep -qE '/(libGLX_mesa|libGL|[a-z0-9_]*_dri)\.so' "/proc/$qb_pid/maps" ||
+        fail "a GL driver was loaded: $(grep -oE '/[^ ]*(GL|dri)[^ ]*\.so[^ ]*' "/proc/$qb_pid/maps" | sort -u)"
+    wait_frames_settle || fail "frames keep coming: $(frames)"
+    idle=$(frames)
+    sleep 1.5
+    (($(frames) == idle)) || fail "$(($(frames) - idle)) frames drawn with nothing happening"
+    for _ in 1 2 3; do
+        send "$report"
+        sleep 0.3
+    done
+    (($(frames) == idle)) || fail "$(($(frames) - idle)) frames drawn for texts already shown"
+    send "${report/1.50 GB/2.75 GB}"
+    shoot_changed "$id" "$work/frames-1.png" "$work/frames-0.png" || fail "the new text not shown"
+    wait_frames_settle || fail "frames keep coming after a new text"
+    (($(frames) > idle)) || fail "no frame for a new text"
+    # Copy (bottom right, before OK): its sign ends by itself after a while.
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1 \
+        mousemove 0 0
+    sleep 0.5
+    signed=$(frames)
+    sleep 2 # past the sign's end
+    (($(frames) > signed)) || fail "no frame when the Copied sign ended"
+    wait_frames_settle || fail "frames keep coming after the sign"
+    idle=$(frames)
+    sleep 1.5
+    (($(frames) == idle)) || fail "$(($(frames) - idle)) frames drawn after the sign, idle"
+    press "quillbox frames $$" Escape
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "Escape: status $status"
+    ;;
+select)
+    # Part of the text can be selected, with the pointer or with keys, and
+    # copied with Ctrl+C: the first line alone, either way.
+    start_dialog "quillbox select $$" "$report"
+    id=$(find_window "quillbox select $$") || fail "no window"
+    shoot "$id" "$work/select.png" || fail "window stays blank"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    first_line=${report%%$'\n'*}
+    # Dragged from the left of the first line to past its end.
+    got=""
+    for _ in $(seq 10); do
+        xdotool windowraise "$id" mousemove --window "$id" 20 22 mousedown 1 \
+            mousemove --window "$id" $((WIDTH / 2)) 22 mousemove --window "$id" $((WIDTH - 30)) 22 \
+            mouseup 1
+        sleep 0.2
+        xdotool windowfocus "$id" key --window "$id" ctrl+c
+        sleep 0.2
+        got=$(clipboard)
+        [[ ${got%x} == "$first_line" ]] && break
+    done
+    [[ ${got%x} == "$first_line" ]] || fail "dragged over the first line, copied: ${got%x}"
+    printf 'other' | xclip -selection clipboard
+    # Clicked at its start, then Shift+End.
+    for _ in $(seq 10); do
+        xdotool windowraise "$id" mousemove --window "$id" 20 22 click 1
+        sleep 0.2
+        xdotool windowfocus "$id" key --window "$id" shift+End
+        sleep 0.2
+        xdotool windowfocus "$id" key --window "$id" ctrl+c
+        sleep 0.2
+        got=$(clipboard)
+        [[ ${got%x} == "$first_line" ]] && break
+    done
+    [[ ${got%x} == "$first_line" ]] || fail "Shift+End from the line's start, copied: ${got%x}"
+    close_dialog "quillbox select $$"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "status $status"
+    ;;
 parent)
     # Kept above a parent window; a parent id that names no window is ignored.
     start_dialog "quillbox parent $$" "parent"
@@ -543,9 +640,13 @@ no_gl)
     # load) the window still comes up, drawn by SDL's own renderer, and ends
     # with 0; no X error ends it, also when its parent window goes first.
     # Mesa's own complaints about the driver stay off standard error.
+    # Also when the accelerated renderer is asked for (SDL_RENDER_DRIVER):
+    # SDL then settles for another, or quillbox for the software one.
     for broken in LIBGL_ALWAYS_INDIRECT=1 GALLIUM_DRIVER=nosuch; do
         : >"$work/qb.err"
-        start_dialog "quillbox $broken $$" "$report" "$broken"
+        rm -f "$work/frames"
+        start_dialog "quillbox $broken $$" "$report" "$broken" SDL_RENDER_DRIVER=opengl \
+            QUILLBOX_FRAME_LOG="$work/frames"
         id=$(find_window "quillbox $broken $$") || fail "no window with $broken"
         shoot "$id" "$artefacts/no-gl-${broken%%=*}.png" || fail "$broken: window stays blank"
         ink=$(text_ink "$artefacts/no-gl-${broken%%=*}.png")
@@ -554,7 +655,20 @@ no_gl)
         wait_exit "$qb_pid"
         [[ $status == 0 ]] || fail "$broken: status $status"
         [[ ! -s $work/qb.err ]] || fail "$broken: printed $(head -c 300 "$work/qb.err")"
+        [[ $(head -1 "$work/frames") == "renderer "* ]] || fail "$broken: no renderer noted"
     done
+
+    # With a working OpenGL, the accelerated renderer draws when asked for.
+    rm -f "$work/frames"
+    start_dialog "quillbox opengl $$" "$report" SDL_RENDER_DRIVER=opengl QUILLBOX_FRAME_LOG="$work/frames"
+    id=$(find_window "quillbox opengl $$") || fail "no window with the accelerated renderer"
+    shoot "$id" "$artefacts/opengl.png" || fail "opengl: window stays blank"
+    ink=$(text_ink "$artefacts/opengl.png")
+    awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "opengl: no text ($ink)"
+    [[ $(head -1 "$work/frames") == "renderer opengl" ]] || fail "renderer $(head -1 "$work/frames")"
+    close_dialog "quillbox opengl $$"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "opengl: status $status"
 
     # A line far wider than the window puts shapes some 200,000 pixels out,
     # where SDL's own renderer would overflow and crash; it is drawn, and

@@ -122,9 +122,10 @@ int imgui_button(Uint8 sdl_button) {
 }
 
 // What one SDL event tells ImGui. A frame takes several of them, but never
-// two changes of the same button or key, nor a pointer move after a button
-// changed: a click or a key stroke that came in one piece still takes two
-// frames, so that ImGui sees the press, and the press where it happened.
+// two changes of the same key, and a button changes in a frame of its own,
+// apart from pointer moves: a click, a drag or a key stroke that came in one
+// piece is still seen by ImGui as it happened (the press, where it happened,
+// the moves while held, the release).
 struct input {
     enum kind_t { pointer, button, wheel, key, mods, text, focus } kind;
     float x = 0, y = 0; // pointer position, wheel amounts
@@ -223,22 +224,20 @@ void apply(const input& item) {
 
 // Hands ImGui the queued inputs that fit in one frame.
 void apply_inputs(input_queue& queue) {
-    unsigned buttons_changed = 0;
+    bool pointer_moved = false, button_changed = false, mods_changed = false;
     bool keys_changed[key_count] = {};
-    bool mods_changed = false;
     while (queue.size > 0) {
         const input& item = queue.front();
-        if ((item.kind == input::pointer && buttons_changed != 0) ||
-            (item.kind == input::button && (buttons_changed & (1u << item.which))) ||
+        if ((item.kind == input::pointer && button_changed) ||
+            (item.kind == input::button && (button_changed || pointer_moved)) ||
             (item.kind == input::key && keys_changed[item.which]) ||
             (item.kind == input::mods && mods_changed))
             break;
-        if (item.kind == input::button)
-            buttons_changed |= 1u << item.which;
+        pointer_moved |= item.kind == input::pointer;
+        button_changed |= item.kind == input::button;
+        mods_changed |= item.kind == input::mods;
         if (item.kind == input::key)
             keys_changed[item.which] = true;
-        if (item.kind == input::mods)
-            mods_changed = true;
         apply(item);
         queue.pop();
     }
