@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <imgui.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,8 +155,23 @@ void load_font(ImGuiIO& io, float size) {
 }
 
 // The context, look and font come first: the window's size depends on them.
+// Dear ImGui takes every allocation to succeed and writes through the null
+// pointer of one that failed, which a tight address-space limit (ulimit -v)
+// brings about while the font is built. Failing loudly instead, the window
+// is given up and the text goes to the terminal form (run_dialog_window).
+void* imgui_allocate(std::size_t size, void*) {
+    if (void* memory = std::malloc(size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void imgui_free(void* memory, void*) {
+    std::free(memory);
+}
+
 void start_imgui(const dialog_settings& settings) {
     IMGUI_CHECKVERSION();
+    ImGui::SetAllocatorFunctions(imgui_allocate, imgui_free);
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // a dialog has nothing to remember between runs
@@ -520,11 +536,10 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
 
 } // namespace
 
-window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
-    // Outlives SDL_Quit, which waits on the server too.
-    stop_signal_guard stops;
-    if (!start_video(stops))
-        return window_outcome::unavailable;
+namespace {
+
+// The dialog, from a started SDL to its SDL_Quit.
+window_outcome show_dialog(const dialog_settings& settings, const std::string& text) {
     start_imgui(settings);
     dialog_state state;
     state.text = text;
@@ -551,6 +566,23 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
         SDL_DestroyWindow(parent); // forgets the foreign window, leaves it alone
     SDL_Quit();
     return window_outcome::closed;
+}
+
+} // namespace
+
+window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
+    // Outlives SDL_Quit, which waits on the server too.
+    stop_signal_guard stops;
+    if (!start_video(stops))
+        return window_outcome::unavailable;
+    try {
+        return show_dialog(settings, text);
+    } catch (const std::bad_alloc&) {
+        // Out of memory half-way: Dear ImGui's state is not to be trusted
+        // and stays as it is; the window goes with SDL.
+        SDL_Quit();
+        return window_outcome::unavailable;
+    }
 }
 
 } // namespace about::quillbox
