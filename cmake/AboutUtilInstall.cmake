@@ -15,6 +15,7 @@ set_target_properties(about_util PROPERTIES EXPORT_NAME util)
 set_target_properties(about_util_fs PROPERTIES EXPORT_NAME util_fs)
 foreach(target about_kernel about_util about_util_fs)
     target_include_directories(${target} PUBLIC $<INSTALL_INTERFACE:${ABOUT_UTIL_INCLUDEDIR}>)
+    target_compile_features(${target} PUBLIC cxx_std_20)
 endforeach()
 
 install(TARGETS about_kernel about_util about_util_fs

@@ -54,6 +54,7 @@ TEST(Dialog, AHostNameWithShellCharactersArrivesUnchanged) {
 
 using test::expected_defaults;
 
+#ifdef __linux__
 // Whether the signal is in a mask line ("SigBlk:", "SigIgn:") of /proc/PID/status.
 bool signal_in(const std::string& signals, const std::string& key, int signal_number) {
     const auto at = signals.find(key + " ");
@@ -64,6 +65,7 @@ bool signal_in(const std::string& signals, const std::string& key, int signal_nu
     const unsigned long long mask = std::stoull(signals.substr(at + key.size() + 1), nullptr, 16);
     return (mask >> (signal_number - 1)) & 1u;
 }
+#endif
 
 TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
     const std::string tool_directory = fs::canonical(tool_path).parent_path().string();
@@ -97,13 +99,16 @@ TEST(Dialog, EnvironmentHoldsTheDefaultsThePidAndTheExtendedPath) {
         EXPECT_EQ(environment["PATH"], path + ":" + tool_directory);
 
         // The tool's handling of broken pipes and of the signals it waits for
-        // does not reach its children.
+        // does not reach its children. (The fake dialog reads its signal masks
+        // from Linux's /proc/PID/status; FreeBSD has no such file.)
+#ifdef __linux__
         for (const int signal_number : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGCHLD, SIGQUIT}) {
             EXPECT_FALSE(signal_in(dialog.signals(), "SigBlk:", signal_number))
                 << strsignal(signal_number) << " in " << dialog.signals();
             EXPECT_FALSE(signal_in(dialog.signals(), "SigIgn:", signal_number))
                 << strsignal(signal_number) << " in " << dialog.signals();
         }
+#endif
     }
 }
 

@@ -123,6 +123,9 @@ bool holds_signal(pid_t pid, int signal_number) {
 // A stop signal before the dialog starts: none is shown. The first update is
 // held back until the signal has come, so the tool is still preparing.
 TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
+#ifndef __linux__
+    GTEST_SKIP() << "reads the tool's blocked signals from /proc/PID/status, which is Linux's";
+#endif
     const fake_dialog dialog;
     const first_update_gate gate;
     tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));

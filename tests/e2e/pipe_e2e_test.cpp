@@ -3,7 +3,6 @@
 #include "tool_run.h"
 
 #include <grp.h>
-#include <iostream>
 #include <pwd.h>
 
 namespace about::test {
@@ -83,9 +82,37 @@ struct planted {
 
 int kept_fd = -1; // the planted file or foreign FIFO, still open for the check
 
+// Runs the tool with c planted at its pipe's path, then checks that the tool
+// ran as usual and that c.check finds what was planted untouched.
+void expect_never_written(const planted& c) {
+    SCOPED_TRACE(c.name);
+    const fake_dialog dialog;
+    const temp_dir scratch;
+    run_options options = with_dialog(dialog, "sleep=1.3");
+    bool planted_it = false;
+    std::string path;
+    options.before_start = [&](pid_t pid) {
+        path = pipe_path_of(pid);
+        planted_it = c.plant(path, scratch.path());
+    };
+    tool_process tool(options);
+    EXPECT_TRUE(planted_it) << "could not plant it";
+    ASSERT_TRUE(tool.wait());
+    EXPECT_TRUE(tool.exited_with_zero());
+    EXPECT_EQ(tool.out(), "");
+    EXPECT_EQ(tool.err(), "");
+    if (planted_it) {
+        c.check(scratch.path());
+    }
+    if (kept_fd >= 0) {
+        close(kept_fd);
+        kept_fd = -1;
+    }
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
 TEST(Pipe, WhatIsNotOurOwnFifoIsNeverWritten) {
-    // Another user's FIFO needs root to plant; CI runs as root.
-    const passwd* nobody = getpwnam("nobody");
     const planted cases[] = {
         {"a link to a file",
          [](const std::string& path, const std::string& scratch) {
@@ -115,53 +142,36 @@ TEST(Pipe, WhatIsNotOurOwnFifoIsNeverWritten) {
         {"a directory",
          [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700) == 0; },
          [](const std::string&) {}},
-        {"another user's FIFO",
-         [nobody](const std::string& path, const std::string&) {
-             if (nobody == nullptr || mkfifo(path.c_str(), 0666) != 0 ||
-                 chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
-                 return false;
-             }
-             chmod(path.c_str(), 0666);
-             // A reader is there all along: a write would stay in the pipe.
-             kept_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-             return kept_fd >= 0;
-         },
-         [](const std::string&) {
-             char byte;
-             EXPECT_EQ(read(kept_fd, &byte, 1), 0) << "the FIFO holds data";
-         }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fake_dialog dialog;
-        const temp_dir scratch;
-        run_options options = with_dialog(dialog, "sleep=1.3");
-        bool planted_it = false;
-        std::string path;
-        options.before_start = [&](pid_t pid) {
-            path = pipe_path_of(pid);
-            planted_it = c.plant(path, scratch.path());
-        };
-        tool_process tool(options);
-        if (!planted_it && geteuid() == 0) {
-            ADD_FAILURE() << "could not plant it";
-        }
-        ASSERT_TRUE(tool.wait());
-        EXPECT_TRUE(tool.exited_with_zero());
-        EXPECT_EQ(tool.out(), "");
-        EXPECT_EQ(tool.err(), "");
-        if (planted_it) {
-            c.check(scratch.path());
-        } else {
-            std::cout << "not checked without root: " << c.name << "\n";
-        }
-        if (kept_fd >= 0) {
-            close(kept_fd);
-            kept_fd = -1;
-        }
-        std::error_code ignored;
-        fs::remove(path, ignored);
+        expect_never_written(c);
     }
+}
+
+TEST(Pipe, AnotherUsersFifoIsNeverWritten) {
+    // Giving a FIFO to another user needs root; CI runs as root.
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not checked without root: another user's FIFO";
+    }
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no user nobody to give the FIFO to";
+    const planted foreign_fifo = {
+        "another user's FIFO",
+        [nobody](const std::string& path, const std::string&) {
+            if (mkfifo(path.c_str(), 0666) != 0 ||
+                chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+                return false;
+            }
+            chmod(path.c_str(), 0666);
+            // A reader is there all along: a write would stay in the pipe.
+            kept_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            return kept_fd >= 0;
+        },
+        [](const std::string&) {
+            char byte;
+            EXPECT_EQ(read(kept_fd, &byte, 1), 0) << "the FIFO holds data";
+        }};
+    expect_never_written(foreign_fifo);
 }
 
 // A FIFO of ours left at the path (by an earlier process with this pid) is
@@ -177,43 +187,51 @@ TEST(Pipe, AStaleFifoOfOurOwnIsUsedAndRemoved) {
 
 // Once the tool's FIFO is gone, another user (or this one) may put something of
 // theirs at the free name. The tool, root's too, removes only its own FIFO.
+void expect_not_removed_at_exit(const char* name,
+                                const std::function<bool(const std::string&)>& plant) {
+    SCOPED_TRACE(name);
+    const fake_dialog dialog;
+    tool_process tool(with_dialog(dialog, "wait"));
+    const std::string path = pipe_path_of(tool.pid());
+    ASSERT_TRUE(wait_until([&] { return dialog.started() && path_exists(path); }, 5000ms));
+    // The updater keeps waiting on the removed FIFO, not on what replaced it.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    struct stat planted {};
+    const bool planted_it = plant(path) && lstat(path.c_str(), &planted) == 0;
+    EXPECT_TRUE(planted_it) << "could not plant it";
+    dialog.quit();
+    ASSERT_TRUE(tool.wait());
+    EXPECT_TRUE(tool.exited_with_zero()) << tool.status();
+    if (planted_it) {
+        struct stat left {};
+        EXPECT_EQ(lstat(path.c_str(), &left), 0) << "removed";
+        EXPECT_EQ(left.st_ino, planted.st_ino);
+    }
+    unlink(path.c_str());
+}
+
 TEST(Pipe, WhatTookThePipesPlaceIsNotRemovedAtExit) {
-    const passwd* nobody = getpwnam("nobody");
     const std::pair<const char*, std::function<bool(const std::string&)>> cases[] = {
         {"a file", [](const std::string& path) { return bool(std::ofstream(path) << "keep"); }},
         {"a link", [](const std::string& path) { return symlink("/", path.c_str()) == 0; }},
         {"a FIFO of this user",
          [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
-        {"another user's FIFO",
-         [nobody](const std::string& path) {
-             return geteuid() == 0 && nobody != nullptr && mkfifo(path.c_str(), 0600) == 0 &&
-                    chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
-         }},
     };
     for (const auto& [name, plant] : cases) {
-        SCOPED_TRACE(name);
-        const fake_dialog dialog;
-        tool_process tool(with_dialog(dialog, "wait"));
-        const std::string path = pipe_path_of(tool.pid());
-        ASSERT_TRUE(wait_until([&] { return dialog.started() && path_exists(path); }, 5000ms));
-        // The updater keeps waiting on the removed FIFO, not on what replaced it.
-        ASSERT_EQ(unlink(path.c_str()), 0);
-        if (!plant(path)) {
-            std::cout << "not checked without root: " << name << "\n";
-            dialog.quit();
-            ASSERT_TRUE(tool.wait());
-            continue;
-        }
-        struct stat planted {};
-        ASSERT_EQ(lstat(path.c_str(), &planted), 0);
-        dialog.quit();
-        ASSERT_TRUE(tool.wait());
-        EXPECT_TRUE(tool.exited_with_zero()) << tool.status();
-        struct stat left {};
-        EXPECT_EQ(lstat(path.c_str(), &left), 0) << "removed";
-        EXPECT_EQ(left.st_ino, planted.st_ino);
-        unlink(path.c_str());
+        expect_not_removed_at_exit(name, plant);
     }
+}
+
+TEST(Pipe, AnotherUsersFifoInThePipesPlaceIsNotRemovedAtExit) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not checked without root: another user's FIFO";
+    }
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no user nobody to give the FIFO to";
+    expect_not_removed_at_exit("another user's FIFO", [nobody](const std::string& path) {
+        return mkfifo(path.c_str(), 0600) == 0 &&
+               chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+    });
 }
 
 } // namespace

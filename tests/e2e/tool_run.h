@@ -115,9 +115,11 @@ class fake_dialog {
                               << "'\n"
                                  R"(printf '%s\0' "$@" > "$dir/args"
 /usr/bin/env -0 > "$dir/environment"
-while read -r key value; do
-    case $key in SigBlk:|SigIgn:) echo "$key $value" ;; esac
-done < /proc/$$/status > "$dir/signals"
+if [ -r /proc/$$/status ]; then
+    while read -r key value; do
+        case $key in SigBlk:|SigIgn:) echo "$key $value" ;; esac
+    done < /proc/$$/status
+fi > "$dir/signals"
 pipe=/tmp/IMGUI_DIALOG_PIPE_$IMGUI_DIALOG_PID
 n=0
 echo $$ > "$dir/pid"

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that the FreeBSD compile check builds all the FreeBSD code in src/.
 
-Every source under src/ of the tree given as the first argument whose
-preprocessor conditions name __linux__ or __FreeBSD__, and every file named
-for FreeBSD, must be listed in tests/freebsd/CMakeLists.txt. Prints each one
+Every source under src/, tools/quillbox/ and tests/ (but tests/freebsd/) of
+the tree given as the first argument whose preprocessor conditions name
+__linux__ or __FreeBSD__, and every file named for FreeBSD, must be listed in
+tests/freebsd/CMakeLists.txt. Prints each one
 that is not and exits 1 if there is any.
 """
 import pathlib
@@ -15,7 +16,11 @@ CONDITION = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(__linux__|__FreeBS
 
 def missing(root):
     listed = (root / "tests" / "freebsd" / "CMakeLists.txt").read_text()
-    for path in sorted((root / "src").rglob("*")):
+    paths = sorted((root / "src").rglob("*")) + sorted((root / "tools" / "quillbox").rglob("*"))
+    # The tests' own Linux-only cases, but not the FreeBSD checks themselves.
+    paths += [path for path in sorted((root / "tests").rglob("*"))
+              if (root / "tests" / "freebsd") not in path.parents]
+    for path in paths:
         if path.suffix not in (".cpp", ".h"):
             continue
         relative = path.relative_to(root).as_posix()

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Checks that includes run down the layers only.
 
-Every `#include "..."` under src/ and tools/ of the tree given as the first
-argument is read. A file in src/ may include headers of its own folder and of
-layers below it; folders of the same rank (host and graphics probes) do not
-include each other. tools/ programs stand on their own: they include nothing
-of src/. Prints each offending include and exits 1 if there is any.
+Every include under src/ and tools/ of the tree given as the first argument
+is read and followed as the compiler follows it: a name in double quotes is
+looked for beside the including file first (`..` counts from there), then
+below src/, the one include folder of every target; a name in <> only below
+src/, and only when its first folder is one of src/ (else it is the system's
+or a dependency's header). A file in src/ may include headers of its own folder
+and of layers below it; folders of the same rank (host and graphics probes) do
+not include each other. tools/ programs stand on their own: they include only
+files of their own folder, nothing of src/. Prints each offending include and
+exits 1 if there is any.
 """
+import os
 import pathlib
 import re
 import sys
@@ -23,7 +29,7 @@ RANKS = {
     "live": 7,
     "driver": 8,
 }
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s*("[^"]+"|<[^>]+>)', re.M)
 
 
 def layer_of(path):
@@ -36,6 +42,18 @@ def layer_of(path):
     return folder
 
 
+def included(source, spelled, src):
+    """The file an include names, as a path without `..`; None for a header
+    from outside the tree."""
+    name = spelled[1:-1]
+    if spelled[0] == '"' and (source.parent / name).exists():
+        return pathlib.Path(os.path.normpath(source.parent / name))
+    first = pathlib.PurePosixPath(os.path.normpath(name)).parts[0]
+    if spelled[0] == "<" and first != ".." and not (src / first).is_dir():
+        return None
+    return pathlib.Path(os.path.normpath(src / name))
+
+
 def problems(root):
     src = root / "src"
     found = []
@@ -43,28 +61,32 @@ def problems(root):
         if source.suffix not in (".h", ".cpp", ".in") or not source.is_file():
             continue
         here = layer_of(source.relative_to(src))
-        for name in INCLUDE.findall(source.read_text(errors="replace")):
-            if (source.parent / name).exists() and not (src / name).exists():
-                continue  # beside the including file, not a layer path
-            there = layer_of(name)
+        for spelled in INCLUDE.findall(source.read_text(errors="replace")):
+            target = included(source, spelled, src)
+            if target is None:
+                continue
+            inside = target.is_relative_to(src)
+            there = layer_of(target.relative_to(src)) if inside else None
             where = source.relative_to(root)
             if here is None or there is None:
-                found.append(f"{where}: \"{name}\" is in no known layer")
+                found.append(f"{where}: {spelled} is in no known layer")
             elif there != here and RANKS[there] >= RANKS[here]:
-                found.append(f"{where}: {here} may not include \"{name}\" ({there})")
+                found.append(f"{where}: {here} may not include {spelled} ({there})")
     tools = root / "tools"
     for source in sorted(tools.rglob("*")) if tools.is_dir() else []:
         if source.suffix not in (".h", ".cpp") or not source.is_file():
             continue
-        for name in INCLUDE.findall(source.read_text(errors="replace")):
-            if not (source.parent / name).exists():
-                found.append(f"{source.relative_to(root)}: \"{name}\" is not beside it; "
+        own = tools / source.relative_to(tools).parts[0] if source.parent != tools else tools
+        for spelled in INCLUDE.findall(source.read_text(errors="replace")):
+            target = included(source, spelled, src)
+            if target is not None and not (target.exists() and target.is_relative_to(own)):
+                found.append(f"{source.relative_to(root)}: {spelled} is not in {own.name}/; "
                              "tools include nothing of src/")
     return found
 
 
 def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+    root = pathlib.Path(os.path.normpath(sys.argv[1] if len(sys.argv) > 1 else "."))
     found = problems(root)
     for line in found:
         print(line)

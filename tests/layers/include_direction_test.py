@@ -7,21 +7,37 @@ import tempfile
 
 CHECK = pathlib.Path(__file__).with_name("include_direction.py")
 
-# (what the case shows, {file: include it holds}, the check's exit status)
+# (what the case shows, {file: include it holds}, the check's exit status).
+# A name is written in double quotes unless it brings its own <> or "".
 CASES = [
     ("a layer includes one below it", {"src/live/updater.cpp": "report/report.h"}, 0),
+    ("a layer includes one below it in <>", {"src/live/updater.cpp": "<report/report.h>"}, 0),
+    ("a layer includes one below it by a path with ..",
+     {"src/report/report.cpp": "../probes/probe.h"}, 0),
     ("a folder includes itself", {"src/util/fs/listing.cpp": "util/fs/path.h"}, 0),
     ("a probe includes what all probes share", {"src/probes/host/cpu.cpp": "probes/probe.h"}, 0),
     ("the library includes the kernel layer", {"src/util/executable_path.cpp": "kernel/kernel.h"}, 0),
     ("a tool includes its own header", {"tools/quillbox/main.cpp": "settings.h"}, 0),
+    ("a system header in <>", {"src/report/report.cpp": "<string>"}, 0),
+    ("a tool includes a dependency's header", {"tools/quillbox/main.cpp": "<SDL.h>"}, 0),
     ("the report reached from the updater's layer upwards",
      {"src/report/report.cpp": "live/updater.h"}, 1),
+    ("the same in <>", {"src/report/report.cpp": "<live/updater.h>"}, 1),
+    ("the same by a path with .. from the including file",
+     {"src/report/report.cpp": "../live/updater.h"}, 1),
+    ("util includes its file-system part by a path beside it", {"src/util/env.cpp": "fs/path.h"},
+     1),
+    ("a path with .. that leaves src/",
+     {"src/report/report.cpp": "../../tools/quillbox/settings.h"}, 1),
     ("the library includes a probe", {"src/util/executable_path.cpp": "probes/probe.h"}, 1),
     ("the kernel includes the library", {"src/kernel/kernel_linux.cpp": "util/env.h"}, 1),
     ("util includes its file-system part", {"src/util/env.cpp": "util/fs/path.h"}, 1),
     ("host probes include graphics probes", {"src/probes/host/cpu.cpp": "probes/graphics/gpu.h"}, 1),
     ("what probes share includes a host probe", {"src/probes/byte_size.cpp": "probes/host/os.h"}, 1),
     ("a tool includes the library", {"tools/quillbox/main.cpp": "util/env.h"}, 1),
+    ("a tool includes the library in <>", {"tools/quillbox/main.cpp": "<util/env.h>"}, 1),
+    ("a tool reaches into src/ by a path with ..",
+     {"tools/quillbox/main.cpp": "../../src/util/env.h"}, 1),
     ("an include in no layer", {"src/driver/main.cpp": "elsewhere/thing.h"}, 1),
 ]
 # Every header a case names exists, so that only the direction is judged.
@@ -40,7 +56,8 @@ def run(case_files):
         (root / "tools/quillbox/settings.h").write_text("#pragma once\n")
         for name, include in case_files.items():
             (root / name).parent.mkdir(parents=True, exist_ok=True)
-            (root / name).write_text(f'#include "{include}"\n')
+            spelled = include if include[0] in '<"' else f'"{include}"'
+            (root / name).write_text(f"#include {spelled}\n")
         done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
         return done.returncode, done.stdout
 

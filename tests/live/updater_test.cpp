@@ -14,7 +14,9 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <string>
+#ifdef __linux__
 #include <sys/inotify.h>
+#endif
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -108,6 +110,12 @@ TEST(Updater, StopsWhereverTheStopFindsIt) {
         }
     }
 }
+
+#ifdef __linux__
+// These cases see the updater's waits and writes through what only Linux has:
+// the threads' wait channels in /proc/self/task, inotify's close events and a
+// pipe shrunk with F_SETPIPE_SZ. Elsewhere they are left out (FreeBSD 14 has
+// neither inotify nor a wait channel per thread in a file).
 
 // Ends the test process when a stop or a write hangs, which fails the test.
 void fail_after(unsigned seconds) {
@@ -245,6 +253,7 @@ TEST(Updater, WritesOnlyToAFifoThatIsStillOurs) {
         unlink(own_pipe_path().c_str());
     });
 }
+#endif // __linux__
 
 TEST(Updater, AReaderThatLeavesEarlyDoesNotEndTheProcess) {
     test::in_fresh_process([] {

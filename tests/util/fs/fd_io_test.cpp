@@ -238,6 +238,9 @@ TEST_F(FdIoTest, BlockReadingMatchesByteReading) {
 // for the number reader too, so it stops after one digit, read in blocks or not.
 TEST_F(FdIoTest, StatedSizeBoundsBlockReading) {
     const char* path = "/proc/sys/kernel/pid_max";
+    if (access(path, R_OK) != 0) {
+        GTEST_SKIP() << "no " << path << " (Linux's procfs)";
+    }
     const int blocks = fd_open_read(path);
     const int bytes = fd_open_read(path);
     ASSERT_GE(blocks, 0);

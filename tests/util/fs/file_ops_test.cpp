@@ -264,9 +264,14 @@ TEST_F(FileOpsTest, MovesAndCopies) {
 // Kernel files state no size (procfs says 0) or a page (sysfs says 4096)
 // whatever they hold: a copy takes what reading them gives, and says so.
 TEST_F(FileOpsTest, CopiesTakeWhatTheSourceHoldsNotItsStatedSize) {
-    std::vector<std::string> sources = {"/proc/version"};
-    if (std::filesystem::exists("/sys/class/net/lo/address")) {
-        sources.push_back("/sys/class/net/lo/address");
+    std::vector<std::string> sources;
+    for (const char* file : {"/proc/version", "/sys/class/net/lo/address"}) {
+        if (std::filesystem::exists(file)) {
+            sources.push_back(file);
+        }
+    }
+    if (sources.empty()) {
+        GTEST_SKIP() << "no procfs or sysfs file here (FreeBSD mounts neither by default)";
     }
     for (const auto& source : sources) {
         std::ifstream in(source, std::ios::binary);

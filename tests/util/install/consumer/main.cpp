@@ -7,6 +7,9 @@
 
 #include <cstdio>
 
+// Linking the library is enough to build as C++20, whatever the compiler's default.
+static_assert(__cplusplus >= 202002L, "the installed targets do not state C++20");
+
 int main() {
     about::env_set("CONSUMER_DIR", "/a//b/");
     const std::string path = about::path_normalize("${CONSUMER_DIR}/c/");

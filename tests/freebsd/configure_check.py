@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""What CMake makes of this project on FreeBSD, checked from another system.
+
+configure_check.py tests SOURCE HOST_CXX HOST_LIBRARY_ARCHITECTURE
+    Configures the test build for FreeBSD (freebsd-toolchain.cmake) and checks
+    that the Linux-only tests and the FreeBSD checks meant for other systems
+    are left out, that the kernel backend is FreeBSD's with -lkvm, and that
+    the portable tests stay in.
+
+configure_check.py port SOURCE HOST_CXX HOST_LIBRARY_ARCHITECTURE
+    Configures as packaging/freebsd/Makefile does by default (its CMAKE_ARGS,
+    CMAKE_ON, CMAKE_OFF and its default options' CMAKE_ON, prefix /usr/local),
+    installs the component "programs" into a
+    staging directory (stand-in executables in place of the programs, which
+    are not built) and checks that packaging/freebsd/pkg-plist lists exactly
+    what was installed, and that the SDL is pinned (and a misspelt pin
+    refused).
+
+The compiler is clang aimed at x86_64-unknown-freebsd14.1 when clang is on the
+PATH, else HOST_CXX: only CMake's decisions are under test, and nothing is
+linked. Prints what differs and exits 1 on a failure.
+"""
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = pathlib.Path(__file__).resolve().parent
+TARGET = "x86_64-unknown-freebsd14.1"
+PREFIX = "/usr/local"
+
+
+def compilers(host_cxx):
+    clangxx = shutil.which("clang++")
+    if clangxx and shutil.which("clang"):
+        return [f"-DCMAKE_C_COMPILER={shutil.which('clang')}", f"-DCMAKE_CXX_COMPILER={clangxx}",
+                f"-DCMAKE_C_COMPILER_TARGET={TARGET}", f"-DCMAKE_CXX_COMPILER_TARGET={TARGET}"]
+    host_cc = re.sub(r"(g|clang)\+\+", lambda m: "gcc" if m.group(1) == "g" else "clang",
+                     host_cxx)
+    return [f"-DCMAKE_C_COMPILER={host_cc}", f"-DCMAKE_CXX_COMPILER={host_cxx}"]
+
+
+def configure(source, build, host_cxx, architecture, extra, must_work=True):
+    command = ["cmake", "-S", str(source), "-B", str(build), "-G", "Ninja",
+               f"-DCMAKE_TOOLCHAIN_FILE={HERE / 'freebsd-toolchain.cmake'}",
+               f"-DCMAKE_LIBRARY_ARCHITECTURE={architecture}"] + compilers(host_cxx) + extra
+    done = subprocess.run(command, capture_output=True, text=True)
+    if must_work and done.returncode != 0:
+        sys.exit("the FreeBSD configure failed:\n" + done.stdout + done.stderr)
+    return done.stdout + done.stderr if must_work else (done.returncode, done.stderr)
+
+
+def targets(build):
+    listing = subprocess.run(["ninja", "-C", str(build), "-t", "targets", "all"],
+                             capture_output=True, text=True, check=True).stdout
+    return {line.split(":", 1)[0] for line in listing.splitlines()}
+
+
+def check_tests(source, host_cxx, architecture):
+    failures = []
+    with tempfile.TemporaryDirectory() as scratch:
+        build = pathlib.Path(scratch) / "build"
+        configure(source, build, host_cxx, architecture,
+                  ["-DABOUT_BUILD_TESTS=ON", "-DCMAKE_BUILD_TYPE=Debug"])
+        made = targets(build)
+        ninja = (build / "build.ninja").read_text()
+        for program in ["kernel_linux_test", "host_report_test", "kernel_freebsd_test"]:
+            if f"bin/{program}" in made:
+                failures.append(f"{program} is built on FreeBSD")
+        for left_out in ["freebsd_compile_check", "about_freebsd_kernel"]:
+            if left_out in made:
+                failures.append(f"{left_out} (for other systems) is built on FreeBSD")
+        for program in ["updater_test", "host_probes_test", "report_test", "tool_e2e_test"]:
+            if f"bin/{program}" not in made:
+                failures.append(f"{program} is missing from the FreeBSD test build")
+        if "src/kernel/kernel_freebsd.cpp" not in ninja or "src/kernel/kernel_linux.cpp" in ninja:
+            failures.append("the kernel backend is not FreeBSD's alone")
+        if not re.search(r"LINK_LIBRARIES = .*-lkvm", ninja):
+            failures.append("nothing links -lkvm")
+    return failures
+
+
+def makefile_variables(path):
+    """The port Makefile's assignments, continuation lines joined, comments cut."""
+    text = re.sub(r"\\\n", " ", path.read_text())
+    variables = {}
+    for line in text.splitlines():
+        match = re.match(r"^([A-Z0-9_]+)\s*[?+]?=\s*(.*)$", line)
+        if match:
+            value = match.group(2).split("#", 1)[0].strip()
+            variables[match.group(1)] = value.replace("${LOCALBASE}", PREFIX).replace(
+                "${PREFIX}", PREFIX)
+    return variables
+
+
+def plist_entries(path):
+    entries = set()
+    for line in path.read_text().splitlines():
+        if line and not line.startswith("@"):
+            entries.add(line.replace("%%DOCSDIR%%", "share/doc/about-this-computer"))
+    return entries
+
+
+def check_port(source, host_cxx, architecture):
+    failures = []
+    port = source / "packaging" / "freebsd"
+    variables = makefile_variables(port / "Makefile")
+    arguments = variables.get("CMAKE_ARGS", "").split()
+    arguments += [f"-D{name}:BOOL=ON" for name in variables.get("CMAKE_ON", "").split()]
+    arguments += [f"-D{name}:BOOL=OFF" for name in variables.get("CMAKE_OFF", "").split()]
+    # Each choice of the SDL option names its SDL to CMake; the default one is
+    # what this configure takes.
+    for choice in variables.get("OPTIONS_SINGLE_SDL", "").split():
+        pin = f"-DABOUT_SDL:STRING={choice[-1]}"
+        if variables.get(f"{choice}_CMAKE_ON") != pin:
+            failures.append(f"the port's option {choice} does not set {pin}")
+    for option in variables.get("OPTIONS_DEFAULT", "").split():
+        arguments += variables.get(f"{option}_CMAKE_ON", "").split()
+    if variables.get("OPTIONS_DEFAULT", "").split().count("SDL2") != 1 or \
+            variables.get("USE_SDL") != "sdl2":
+        failures.append("the port does not take SDL 2 by default (OPTIONS_DEFAULT, USE_SDL=sdl2)")
+    with tempfile.TemporaryDirectory() as scratch:
+        build = pathlib.Path(scratch) / "build"
+        stage = pathlib.Path(scratch) / "stage"
+        log = configure(source, build, host_cxx, architecture,
+                        [f"-DCMAKE_INSTALL_PREFIX={PREFIX}", "-DCMAKE_BUILD_TYPE=Release"] +
+                        arguments)
+        if "through SDL 2" not in log:
+            failures.append("the configure did not take SDL 2")
+        # Everything the install takes but the two programs is made for real.
+        subprocess.run(["ninja", "-C", str(build), "about_manual_pages", "about_changelog"],
+                       capture_output=True, check=True)
+        for program in ["about-this-computer", "quillbox"]:
+            shutil.copy("/bin/true", build / "bin" / program)
+        subprocess.run(["cmake", "--install", str(build), "--component", "programs"],
+                       env={"DESTDIR": str(stage), "PATH": "/usr/bin:/bin"},
+                       capture_output=True, check=True)
+        root = stage / PREFIX.lstrip("/")
+        installed = {path.relative_to(root).as_posix() for path in root.rglob("*")
+                     if not path.is_dir()}
+        # A misspelt pin stops the configure rather than falling back.
+        code, errors = configure(source, pathlib.Path(scratch) / "misspelt", host_cxx,
+                                 architecture, ["-DABOUT_SDL=sdl2", "-DABOUT_BUILD_TESTS=OFF"],
+                                 must_work=False)
+        if code == 0 or "ABOUT_SDL" not in errors:
+            failures.append("ABOUT_SDL=sdl2 did not stop the configure")
+    listed = plist_entries(port / "pkg-plist")
+    for entry in sorted(installed - listed):
+        failures.append(f"installed but not in pkg-plist: {entry}")
+    for entry in sorted(listed - installed):
+        failures.append(f"in pkg-plist but not installed: {entry}")
+    return failures
+
+
+def main():
+    mode, source, host_cxx, architecture = sys.argv[1:5]
+    check = {"tests": check_tests, "port": check_port}[mode]
+    failures = check(pathlib.Path(source).resolve(), host_cxx, architecture)
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
