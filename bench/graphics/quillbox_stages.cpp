@@ -2,8 +2,8 @@
 // when each stage of its start ends, in milliseconds since BENCH_T0 (the
 // CLOCK_MONOTONIC nanoseconds at which the script started the tool), or since
 // this library was loaded. Only SDL's exported calls can be seen from here;
-// the font atlas and the first frame fall between the context and the first
-// buffer swap.
+// the font atlas and the first frame fall between the renderer (or a GL
+// context) and the first frame shown.
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
@@ -68,13 +68,32 @@ SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
     return context;
 }
 
+SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
+    static const auto real =
+        next<SDL_Renderer* (*)(SDL_Window*, int, Uint32)>("SDL_CreateRenderer");
+    SDL_Renderer* renderer = real(window, index, flags);
+    stage("renderer");
+    return renderer;
+}
+
+// A frame is shown by a swap (OpenGL) or by presenting what SDL's renderer
+// drew; the first two of either count.
+void frame_shown() {
+    static int frames = 0;
+    if (++frames <= 2)
+        stage(frames == 1 ? "first-frame" : "second-frame");
+}
+
 void SDL_GL_SwapWindow(SDL_Window* window) {
     static const auto real = next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
-    static int swaps = 0;
     real(window);
-    if (++swaps <= 2) {
-        stage(swaps == 1 ? "first-frame" : "second-frame");
-    }
+    frame_shown();
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+    static const auto real = next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+    real(renderer);
+    frame_shown();
 }
 
 void SDL_ShowWindow(SDL_Window* window) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace about::quillbox {
 namespace {
@@ -282,6 +283,8 @@ imgui_sdl::imgui_sdl(SDL_Window* window, SDL_Renderer* renderer)
     ready_ = true;
 #endif
     last_frame_ = SDL_GetPerformanceCounter();
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 imgui_sdl::~imgui_sdl() {
@@ -560,6 +563,162 @@ static void place_vertices(ImDrawData* data) {
     }
 }
 
+namespace {
+
+// SDL 2's software renderer draws each blended triangle through a surface of
+// its own as large as the triangle's bounding box. ImGui fills a rounded
+// rectangle as a fan from one corner: slivers that each span the whole
+// shape, so the text field's frame alone cost some 8 ms a frame. Such a fan
+// (a convex polygon of one colour) is drawn instead as the horizontal bands
+// between its corners' heights: a few thin bands at the rounded corners and
+// one large one between them, each two triangles with a box no larger than
+// the band. The pixels covered are the same.
+struct fan_run {
+    int first, count; // of the triangles, in the command's indices
+};
+
+bool same_paint(const ImDrawVert& a, const ImDrawVert& b) {
+    return a.col == b.col && a.uv.x == b.uv.x && a.uv.y == b.uv.y;
+}
+
+// The length of the fan that starts with triangle t (at least 1).
+int fan_length(const ImDrawVert* v, const ImDrawIdx* idx, int t, int triangles) {
+    const ImDrawIdx* head = idx + 3 * t;
+    if (!same_paint(v[head[1]], v[head[0]]) || !same_paint(v[head[2]], v[head[0]]))
+        return 1;
+    int n = 1;
+    while (t + n < triangles) {
+        const ImDrawIdx* next = idx + 3 * (t + n);
+        const ImDrawIdx* prev = next - 3;
+        if (next[0] != idx[3 * t] || next[1] != prev[2] || !same_paint(v[next[2]], v[idx[3 * t]]) ||
+            !same_paint(v[next[1]], v[idx[3 * t]]))
+            break;
+        ++n;
+    }
+    return n;
+}
+
+bool convex(const std::vector<ImVec2>& polygon) {
+    int sign = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const ImVec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()],
+                     c = polygon[(i + 2) % polygon.size()];
+        const float cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s != 0 && sign != 0 && s != sign)
+            return false;
+        if (s != 0)
+            sign = s;
+    }
+    return true;
+}
+
+// The polygon's left and right ends at height y (within its extent).
+void span_at(const std::vector<ImVec2>& polygon, float y, float& left, float& right) {
+    left = FLT_MAX;
+    right = -FLT_MAX;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const ImVec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        if ((y < a.y && y < b.y) || (y > a.y && y > b.y))
+            continue;
+        float x;
+        if (a.y == b.y) {
+            left = std::min({left, a.x, b.x});
+            right = std::max({right, a.x, b.x});
+            continue;
+        }
+        x = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+}
+
+} // namespace
+
+bool imgui_sdl::draw_banded(SDL_Texture* texture, const ImDrawVert* vertices, int vertex_count,
+                            const ImDrawIdx* indices, int index_count) {
+    const int triangles = index_count / 3;
+    bool any = false;
+    for (int t = 0; t < triangles && !any;) {
+        const int n = fan_length(vertices, indices, t, triangles);
+        any = n >= 4;
+        t += n;
+    }
+    if (!any)
+        return false;
+    banded_vertices_.assign(vertices, vertices + vertex_count);
+    banded_indices_.clear();
+    std::vector<ImVec2> polygon;
+    std::vector<float> heights;
+    std::vector<int> second_halves;
+    for (int t = 0; t < triangles;) {
+        const int n = fan_length(vertices, indices, t, triangles);
+        const ImDrawIdx* fan = indices + 3 * t;
+        if (n < 4) {
+            banded_indices_.insert(banded_indices_.end(), fan, fan + 3 * n);
+            t += n;
+            continue;
+        }
+        polygon.clear();
+        polygon.push_back(vertices[fan[0]].pos);
+        for (int i = 0; i < n; ++i)
+            polygon.push_back(vertices[fan[3 * i + 1]].pos);
+        polygon.push_back(vertices[fan[3 * (n - 1) + 2]].pos);
+        if (!convex(polygon)) {
+            banded_indices_.insert(banded_indices_.end(), fan, fan + 3 * n);
+            t += n;
+            continue;
+        }
+        heights.clear();
+        for (const ImVec2& p : polygon)
+            heights.push_back(p.y);
+        std::sort(heights.begin(), heights.end());
+        heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+        ImDrawVert paint = vertices[fan[0]];
+        for (std::size_t h = 0; h + 1 < heights.size(); ++h) {
+            float top_left, top_right, bottom_left, bottom_right;
+            span_at(polygon, heights[h], top_left, top_right);
+            span_at(polygon, heights[h + 1], bottom_left, bottom_right);
+            float top = heights[h], bottom = heights[h + 1];
+            const bool rectangle = top_left == bottom_left && top_right == bottom_right;
+            if (rectangle) {
+                // SDL fills a rectangle from whole pixels, and its triangles
+                // from corners cut to whole pixels: cut alike, both cover the
+                // same pixels.
+                top_left = bottom_left = std::floor(top_left);
+                top_right = bottom_right = std::floor(top_right);
+                top = std::floor(top);
+                bottom = std::floor(bottom);
+            }
+            const int base = int(banded_vertices_.size());
+            for (const ImVec2 corner :
+                 {ImVec2{top_left, top}, ImVec2{top_right, top}, ImVec2{bottom_right, bottom},
+                  ImVec2{bottom_left, bottom}}) {
+                paint.pos = corner;
+                banded_vertices_.push_back(paint);
+            }
+            if (rectangle) {
+                banded_indices_.insert(banded_indices_.end(),
+                                       {base, base + 1, base + 2, base, base + 2, base + 3});
+                continue;
+            }
+            banded_indices_.insert(banded_indices_.end(), {base, base + 1, base + 2});
+            second_halves.insert(second_halves.end(), {base, base + 2, base + 3});
+        }
+        // The slanted bands' second triangles after all the first ones: side
+        // by side, SDL might take a band for a rectangle.
+        banded_indices_.insert(banded_indices_.end(), second_halves.begin(), second_halves.end());
+        second_halves.clear();
+        t += n;
+    }
+    const ImDrawVert* first = banded_vertices_.data();
+    SDL_RenderGeometryRaw(renderer_, texture, &first->pos.x, int(sizeof(ImDrawVert)),
+                          reinterpret_cast<const SDL_Color*>(&first->col), int(sizeof(ImDrawVert)),
+                          &first->uv.x, int(sizeof(ImDrawVert)), int(banded_vertices_.size()),
+                          banded_indices_.data(), int(banded_indices_.size()), int(sizeof(int)));
+    return true;
+}
+
 void imgui_sdl::render(ImDrawData* data) {
     update_cursor();
     if (!data || data->DisplaySize.x <= 0 || data->DisplaySize.y <= 0)
@@ -591,12 +750,17 @@ void imgui_sdl::render(ImDrawData* data) {
                                 int(std::ceil(bottom) - std::floor(top))};
             SDL_RenderSetClipRect(renderer_, &clip);
             const ImDrawVert* first = vertices + cmd.VtxOffset;
+            const int vertex_count = list->VtxBuffer.Size - int(cmd.VtxOffset);
+            SDL_Texture* texture = sdl_texture(cmd.GetTexID());
+            if (software_ && draw_banded(texture, first, vertex_count, indices + cmd.IdxOffset,
+                                         int(cmd.ElemCount)))
+                continue;
             // ImDrawVert's colour is R, G, B, A in memory, as SDL_Color.
-            SDL_RenderGeometryRaw(
-                renderer_, sdl_texture(cmd.GetTexID()), &first->pos.x, int(sizeof(ImDrawVert)),
-                reinterpret_cast<const SDL_Color*>(&first->col), int(sizeof(ImDrawVert)),
-                &first->uv.x, int(sizeof(ImDrawVert)), list->VtxBuffer.Size - int(cmd.VtxOffset),
-                indices + cmd.IdxOffset, int(cmd.ElemCount), int(sizeof(ImDrawIdx)));
+            SDL_RenderGeometryRaw(renderer_, texture, &first->pos.x, int(sizeof(ImDrawVert)),
+                                  reinterpret_cast<const SDL_Color*>(&first->col),
+                                  int(sizeof(ImDrawVert)), &first->uv.x, int(sizeof(ImDrawVert)),
+                                  vertex_count, indices + cmd.IdxOffset, int(cmd.ElemCount),
+                                  int(sizeof(ImDrawIdx)));
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);

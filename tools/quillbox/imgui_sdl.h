@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <imgui.h>
 #include <memory>
+#include <vector>
 
 namespace about::quillbox {
 
@@ -40,6 +41,10 @@ class imgui_sdl {
     struct input_state;
     void update_textures(ImDrawData* data);
     void update_cursor();
+    // Draws the triangles with ImGui's filled fans as bands; false when
+    // there is no fan to redo.
+    bool draw_banded(SDL_Texture* texture, const ImDrawVert* vertices, int vertex_count,
+                     const ImDrawIdx* indices, int index_count);
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
@@ -50,6 +55,9 @@ class imgui_sdl {
     std::unique_ptr<input_state> input_;
     int buttons_held_ = 0;
     bool ready_ = false;
+    bool software_ = false;
+    std::vector<ImDrawVert> banded_vertices_;
+    std::vector<int> banded_indices_;
 };
 
 } // namespace about::quillbox
