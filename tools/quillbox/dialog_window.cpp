@@ -92,18 +92,12 @@ class typing_support_off {
                               {"DBUS_SESSION_BUS_ADDRESS", "disabled:", {}}};
 };
 
-bool sdl_init_video(stop_signal_guard& stops) {
+bool sdl_init_video() {
     const typing_support_off quiet;
-    // SDL's events first: they bring SDL's handlers for SIGINT and SIGTERM,
-    // which are wrapped before the display is opened, since that alone can
-    // wait for ever on a server that does not answer.
-    if (SDL_Init(SDL_INIT_EVENTS) != 0)
-        return false;
-    stops.wrap_installed_handlers();
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
 
-bool start_video(stop_signal_guard& stops) {
+bool start_video() {
     // Xlib's default handler ends the program on any X error: a GL context
     // the server refuses (indirect GLX over ssh -X), a parent window that
     // went away. None of them is a reason for the dialog to fail; installed
@@ -117,7 +111,7 @@ bool start_video(stop_signal_guard& stops) {
     // SDL would take the executable's file name, which an installer may change.
     ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
-    if (sdl_init_video(stops)) {
+    if (sdl_init_video()) {
         // When the display does not answer, SDL settles for its off-screen
         // driver, whose window nobody would ever see.
         const std::string_view driver = SDL_GetCurrentVideoDriver();
@@ -573,7 +567,16 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
 window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
     // Outlives SDL_Quit, which waits on the server too.
     stop_signal_guard stops;
-    if (!start_video(stops))
+    // SDL's events first: they bring SDL's handlers for SIGINT and SIGTERM,
+    // which are wrapped before any display is opened, since that alone can
+    // wait for ever on a server that does not answer. (A later SDL_Quit
+    // leaves the wrapper in place, and SDL_Init then keeps it.)
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        SDL_Quit();
+        return window_outcome::unavailable;
+    }
+    stops.wrap_installed_handlers();
+    if (!start_video())
         return window_outcome::unavailable;
     try {
         return show_dialog(settings, text);
