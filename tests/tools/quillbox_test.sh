@@ -794,7 +794,12 @@ SCRIPT
         env DISPLAY="$DISPLAY" bash --norc --noprofile || fail "tmux"
     kill -STOP "$xvfb_pid"
     run_in_tmux
-    sleep 1
+    tty=$(tmux -S "$tmux_socket" display -p '#{pane_tty}')
+    for _ in $(seq 100); do
+        ps -t "$tty" -o comm= | grep -qx quillbox && break
+        sleep 0.1
+    done
+    sleep 1 # into SDL's start
     tmux -S "$tmux_socket" send-keys C-c
     [[ $(wait_status) == status=130 ]] || fail "Ctrl-C at a terminal: $(cat "$work/status" 2>/dev/null)"
     kill -CONT "$xvfb_pid"
