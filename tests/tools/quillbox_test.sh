@@ -116,12 +116,18 @@ text_ink() {
 }
 
 # Whether two screenshots are alike, or differ in at least one pixel; a
-# failing comparison counts as neither.
-same_image() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
-different_image() {
+# failing comparison counts as neither. (ImageMagick 7 follows the count
+# with its share in brackets: "0 (0)".)
+pixels_apart() {
     local n
     n=$(compare -metric AE "$1" "$2" null: 2>&1)
-    [[ $n =~ ^[0-9.e+]+$ && $n != 0 ]]
+    n=${n%% *}
+    [[ $n =~ ^[0-9.e+]+$ ]] && echo "$n"
+}
+same_image() { [[ $(pixels_apart "$1" "$2") == 0 ]]; }
+different_image() {
+    local n
+    n=$(pixels_apart "$1" "$2") && [[ $n != 0 ]]
 }
 
 # shoot ID FILE: a screenshot once something is drawn (a blank or black

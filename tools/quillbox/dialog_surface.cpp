@@ -38,41 +38,53 @@ class quiet_standard_error {
     int saved_ = -1;
 };
 
-// SDL's software renderer first: a dialog of text draws in well under a
-// millisecond with it, and it spares the start the GL driver's load (with
-// Mesa, LLVM too: ~50 ms and ~40 MB). The accelerated renderer stays the
+// SDL's software renderer first: a dialog of text draws in a few
+// milliseconds with it, and it spares the start the GL driver's load (with
+// Mesa, LLVM too: here the window came up 30 to 170 ms sooner without it,
+// and quillbox's peak RSS fell from ~100 MB to ~20 MB). The accelerated renderer stays the
 // fallback, and SDL_RENDER_DRIVER still picks one by name.
-SDL_Renderer* make_renderer(SDL_Window* window) {
-    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-    if (chosen && *chosen) {
-        const quiet_standard_error quiet;
-        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0))
-            return renderer;
+SDL_Renderer* make_renderer(SDL_Window* window, Uint32 flags) {
+    // Past the one SDL_RENDER_DRIVER names, a try is ours: SDL 3 under
+    // sdl2-compat would otherwise ask for the named one again, whatever the flags.
+    if (flags != 0)
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER,
+                                flags & SDL_RENDERER_SOFTWARE ? "software" : "", SDL_HINT_OVERRIDE);
+    if (flags & SDL_RENDERER_SOFTWARE) {
+        // Drawn into X's shared memory as it is: without this SDL might put
+        // the window's pixels through a GL texture, and load the driver after all.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        return SDL_CreateRenderer(window, -1, flags);
     }
-    // Drawn into X's shared memory as it is: without this SDL might put the
-    // window's pixels through a GL texture, and load the driver after all.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE))
-        return renderer;
     const quiet_standard_error quiet;
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    return SDL_CreateRenderer(window, -1, flags);
 }
 
 } // namespace
 
 bool open_surface(dialog_surface& s, const char* caption, int width, int height) {
-    // Hidden until it knows its parent: window managers read that when it maps.
-    s.window =
-        SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (s.window)
-        s.renderer = make_renderer(s.window);
-    if (s.renderer) {
-        s.imgui = std::make_unique<imgui_sdl>(s.window, s.renderer);
-        if (s.imgui->ready())
-            return true;
+    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+    const bool named = chosen && *chosen;
+    // 0: whichever SDL_RENDER_DRIVER names.
+    const Uint32 attempts[] = {0, SDL_RENDERER_SOFTWARE, SDL_RENDERER_ACCELERATED};
+    for (const Uint32 flags : attempts) {
+        if (flags == 0 && !named)
+            continue;
+        // Hidden until it knows its parent: window managers read that when it maps.
+        s.window =
+            SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!s.window)
+            return false;
+        s.renderer = make_renderer(s.window, flags);
+        if (s.renderer) {
+            s.imgui = std::make_unique<imgui_sdl>(s.window, s.renderer);
+            if (s.imgui->ready())
+                return true;
+        }
+        // A renderer that failed may leave the window unfit for the next
+        // (SDL 3 under sdl2-compat does): each try gets a fresh one.
+        close_surface(s);
     }
-    close_surface(s);
     return false;
 }
 
