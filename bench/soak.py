@@ -9,7 +9,9 @@ path before the tool starts (through a shell that plants at its own pid and
 then execs the tool), or have the dialog put one there while the tool runs:
 a file, a file of another user, a symbolic link to a file, a dangling link, a
 directory, a FIFO of another user, or a stale FIFO of our own. Some runs get
-SIGTERM, SIGHUP or SIGINT while the dialog is open, sent to the tool alone.
+a signal that ends a program unless caught (SIGTERM, SIGHUP, SIGINT, SIGUSR1,
+SIGUSR2, SIGALRM, SIGPIPE, a real-time one) while the dialog is open, sent to
+the tool alone.
 
 Counted: hangs (no exit within the bound after the dialog closed), crashes (a
 signal or a sanitizer report), non-zero exits, output on stdout or stderr,
@@ -39,7 +41,8 @@ READERS = ["none", "once", "many", "close-early"]
 PLANT_KINDS = ["file", "foreign-file", "symlink", "dangling-symlink", "directory",
                "foreign-fifo", "own-fifo"]
 FOREIGN_KINDS = {"foreign-file", "foreign-fifo"}
-STOP_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
+STOP_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1, signal.SIGUSR2,
+                signal.SIGALRM, signal.SIGPIPE, signal.SIGRTMIN]
 
 
 def foreign_uid():
@@ -275,7 +278,7 @@ def one_run(index, args, bin_dir, work):
     kinds = [k for k in PLANT_KINDS if foreign_uid() is not None or k not in FOREIGN_KINDS]
     when = rng.choice(["none", "none", "before", "during"])
     kind = rng.choice(kinds) if when != "none" else ""
-    stop_signal = rng.choice([None] * 5 + STOP_SIGNALS)
+    stop_signal = rng.choice([None] * 13 + STOP_SIGNALS)
     signal_after = rng.uniform(0.1, 0.1 + lifetime)
     env = dict(os.environ)
     env.update(PATH=bin_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin"),

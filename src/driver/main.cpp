@@ -1,16 +1,18 @@
 // About this Computer: shows the report in the dialog program and keeps it
 // current through the live channel until the dialog is closed. Takes no
 // arguments, prints nothing and ends with status 0, or of the stop signal
-// (SIGTERM, SIGHUP, SIGINT) that ended the dialog early.
+// (SIGTERM, SIGHUP, SIGINT and the others of stop_signals.h) that ended the
+// dialog early.
 #include "driver/dialog_command.h"
 #include "driver/dialog_environment.h"
 #include "driver/stop_signals.h"
 #include "live/updater.h"
-#include "probes/graphics/gpu.h"
+#include "report/report.h"
 #include "util/env.h"
 #include "util/executable_path.h"
 
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <thread>
 
@@ -28,32 +30,45 @@ bool may_show_dialog() {
     return !name.empty() && name != "quillbox";
 }
 
+// The command, or the empty text when there is not even the memory for it.
+std::string dialog_command() {
+    try {
+        return about::build_dialog_command();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 } // namespace
 
 int main() {
     // Held before any thread starts, so that only this thread takes them.
     about::hold_stop_signals();
-    std::thread updater(about::updater_loop);
+    // Not joinable when it could not start: no live values then.
+    std::thread updater = about::start_updater();
     // From here on only this thread writes to the environment.
     about::wait_for_first_pipe();
 
     about::end_at_once_on_stop_signal();
     about::apply_dialog_defaults();
-    const bool show_dialog = shell_available() && may_show_dialog();
+    bool show_dialog = shell_available() && may_show_dialog();
     std::string command;
     if (show_dialog) {
         about::extend_search_path();
         // After the last environment write: SDL loads while the host facts come.
-        about::gpu_preload();
-        command = about::build_dialog_command();
+        about::report_preload();
+        command = dialog_command();
+        show_dialog = !command.empty();
     }
-    about::hold_stop_signals_again();
+    about::stop_ending_at_once_on_stop_signal();
     if (show_dialog) {
         about::run_dialog(command);
     }
 
     about::request_updater_stop();
-    updater.join();
+    if (updater.joinable()) {
+        updater.join();
+    }
     about::remove_pipe();
     about::end_as_stop_signal_asks();
     return 0;

@@ -11,6 +11,31 @@
 namespace about {
 namespace {
 
+// Every signal sent from outside whose default action ends a program, so that
+// each closes the dialog and removes the pipe first. Not those of a fault
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS), which must end
+// the program where it failed, nor SIGQUIT, which is the dialog's to handle
+// while it is open (as under system()); and not the real-time signals that the
+// C library keeps for itself, which lie below SIGRTMIN.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGUSR1, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+
+template <class Use>
+void for_each_ending_signal(Use use) {
+    for (const int signal_number : ending_signals) {
+        use(signal_number);
+    }
+#ifdef SIGSTKFLT
+    // Linux's own, and SIGIO, which ends a program there only.
+    for (const int signal_number : {SIGSTKFLT, SIGPWR, SIGIO}) {
+        use(signal_number);
+    }
+#endif
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        use(signal_number);
+    }
+}
+
 sigset_t mask_at_start;
 sigset_t stop_signals; // those not ignored at start
 sigset_t waited_for;   // stop_signals and SIGCHLD
@@ -53,31 +78,31 @@ void end_at_once_on_stop_signal() {
     struct sigaction action {};
     action.sa_handler = end_at_once;
     sigfillset(&action.sa_mask);
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    for_each_ending_signal([&](int signal_number) {
         if (sigismember(&stop_signals, signal_number) == 1) {
             sigaction(signal_number, &action, nullptr);
         }
-    }
+    });
     pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
 }
 
-void hold_stop_signals_again() {
+void stop_ending_at_once_on_stop_signal() {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    for_each_ending_signal([](int signal_number) {
         if (sigismember(&stop_signals, signal_number) == 1) {
             signal(signal_number, SIG_DFL);
         }
-    }
+    });
 }
 
 void hold_stop_signals() {
     sigemptyset(&stop_signals);
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    for_each_ending_signal([](int signal_number) {
         struct sigaction before {};
         if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
             sigaddset(&stop_signals, signal_number);
         }
-    }
+    });
     // An ignored SIGCHLD would have the kernel reap the dialog unasked and send
     // no signal: neither the shell test nor the wait below could see it end.
     struct sigaction child {};

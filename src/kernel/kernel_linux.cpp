@@ -15,15 +15,18 @@
 namespace about {
 namespace {
 
-bool read_file(const std::string& path, std::string* text) {
+// Reads a whole file of at most `limit` bytes; a longer one is not what the
+// kernel writes there, and reads as a failure.
+bool read_small_file(const std::string& path, std::size_t limit, std::string* text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    *text = std::move(all).str();
-    return true;
+    text->assign(limit + 1, '\0');
+    in.read(text->data(), static_cast<std::streamsize>(text->size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    text->resize(got);
+    return got <= limit && !in.bad();
 }
 
 bool read_number(const std::string& path, long* value) {
@@ -31,7 +34,21 @@ bool read_number(const std::string& path, long* value) {
     return static_cast<bool>(in >> *value);
 }
 
-// Parses a CPU list such as "0-3,8,10-11" into processor numbers.
+// Linux numbers its processors below NR_CPUS, which no configuration sets
+// above 8192 (x86's MAXSMP; the other architectures stop at or below it). A
+// fixed bound rather than sysconf's count of configured processors: that count
+// comes from the same /sys tree as the list, so it bounds nothing when the
+// tree is not what the kernel made.
+constexpr long cpu_number_limit = 8192;
+
+// The longest list naming processors below the limit: every other one, each
+// with its comma ("0,2,4,...,8190,"), and a line feed.
+constexpr std::size_t cpu_list_limit = 64 * 1024;
+
+constexpr std::size_t cpuinfo_line_limit = 64 * 1024;
+
+// Parses a CPU list such as "0-3,8,10-11" into processor numbers. A list that
+// names a processor the kernel cannot have is no list.
 bool parse_cpu_list(std::string_view list, std::set<long>* cpus) {
     std::istringstream in{std::string(list)};
     std::string range;
@@ -44,6 +61,9 @@ bool parse_cpu_list(std::string_view list, std::set<long>* cpus) {
         }
         last = first;
         if (item >> dash && (dash != '-' || !(item >> last))) {
+            return false;
+        }
+        if (first < 0 || last < first || last >= cpu_number_limit) {
             return false;
         }
         for (long cpu = first; cpu <= last; ++cpu) {
@@ -69,8 +89,11 @@ namespace linux_backend {
 
 int cpu_model(const std::string& root, char* buffer, std::size_t* length) {
     std::ifstream in(root + "/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line)) {
+    // The longest line the kernel writes there is the flags line, a few
+    // kilobytes; a longer one (an endless file bound over it) ends the search.
+    std::string storage(cpuinfo_line_limit, '\0');
+    while (in.getline(storage.data(), static_cast<std::streamsize>(storage.size()))) {
+        const std::string_view line(storage.data()); // ended by getline's NUL
         if (line.rfind("model name", 0) != 0) {
             continue;
         }
@@ -97,7 +120,8 @@ int core_count(const std::string& root, std::int32_t* value) {
     const std::string cpu_dir = root + "/sys/devices/system/cpu/";
     std::string online;
     std::set<long> cpus;
-    if (!read_file(cpu_dir + "online", &online) || !parse_cpu_list(online, &cpus)) {
+    if (!read_small_file(cpu_dir + "online", cpu_list_limit, &online) ||
+        !parse_cpu_list(online, &cpus)) {
         return -1;
     }
     std::set<std::pair<long, long>> cores;

@@ -8,10 +8,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace about {
@@ -19,7 +23,11 @@ namespace {
 
 constexpr const char* pid_variable = "IMGUI_DIALOG_PID";
 constexpr const char* pipe_prefix = "/tmp/IMGUI_DIALOG_PIPE_";
-constexpr auto update_pause = std::chrono::nanoseconds(500000000);
+using namespace std::chrono_literals;
+
+constexpr auto update_pause = 500ms;
+// How often a write that waits for room looks at the stop request.
+constexpr int stop_check_ms = 50;
 
 struct updater_state {
     // Set once, by the main thread at shutdown.
@@ -100,11 +108,22 @@ bool is_own_fifo(int fd, struct stat& info) {
     return fstat(fd, &info) == 0 && is_own_fifo(info);
 }
 
+#ifdef __linux__
+// The name of the handle's inode under /proc, formed without allocating: the
+// stop request forms it too, and nothing there may throw.
+struct handle_path {
+    explicit handle_path(int handle) {
+        std::snprintf(text, sizeof text, "/proc/self/fd/%d", handle);
+    }
+    char text[32];
+};
+#endif
+
 // Opens the FIFO that the handle holds, whatever has become of its name since:
 // the inode that was checked, also after the name was removed or replaced.
 int reopen(int handle, int flags) {
 #ifdef __linux__
-    return open(("/proc/self/fd/" + std::to_string(handle)).c_str(), flags | O_CLOEXEC);
+    return open(handle_path(handle).text, flags | O_CLOEXEC);
 #else
     return openat(handle, "", flags | O_CLOEXEC | O_EMPTY_PATH); // FreeBSD 14 and later
 #endif
@@ -136,19 +155,55 @@ int open_when_read(int handle) {
     return pipe;
 }
 
-// One write that never waits: a reader that stopped reading must hold up
-// neither the updater nor shutdown. The message is far below the size a pipe
-// writes at once, so a reader gets it whole or, when the pipe is full, not at
-// all; that update is dropped, and the next comes half a second later.
+// Waits until the pipe has room for more of a message. False when the reader
+// has gone or the stop is requested: shutdown never waits on a reader.
+bool wait_for_room(int pipe) {
+    while (!state.stop_requested.load()) {
+        pollfd ready{pipe, POLLOUT, 0};
+        const int result = poll(&ready, 1, stop_check_ms);
+        if (result < 0 && errno != EINTR) {
+            return false;
+        }
+        if (result > 0) {
+            return (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+        }
+    }
+    return false;
+}
+
+// A write that never waits for a reader that stopped reading: when the pipe
+// is full and takes nothing, the update is dropped and the next comes half a
+// second later. A pipe may take part of a message, though (above PIPE_BUF
+// bytes, 512 on FreeBSD, a write need not be all or nothing): the rest
+// follows as soon as there is room, so that a reader never gets a torn
+// message, unless the reader goes or the stop is requested first.
+void write_message(int pipe, std::string_view message) {
+    std::size_t sent = 0;
+    while (sent < message.size()) {
+        const ssize_t written = write(pipe, message.data() + sent, message.size() - sent);
+        if (written > 0) {
+            sent += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (sent == 0 || (written < 0 && errno != EAGAIN) || !wait_for_room(pipe)) {
+            return;
+        }
+    }
+}
+
 void write_report(int pipe) {
     const int flags = fcntl(pipe, F_GETFL);
     if (flags == -1 || fcntl(pipe, F_SETFL, flags | O_NONBLOCK) == -1) {
         return;
     }
-    std::string message = compose_report();
-    message.push_back('\0');
-    const ssize_t written = write(pipe, message.data(), message.size());
-    (void)written;
+    std::string message;
+    try {
+        message = compose_report();
+        message.push_back('\0');
+    } catch (const std::exception&) {
+        return; // out of memory: this update is dropped
+    }
+    write_message(pipe, message);
 }
 
 void pause_unless_stopped() {
@@ -166,6 +221,23 @@ void end_updater() {
     state.changed.notify_all();
 }
 
+// The file-creation mask may have taken the owner's own permissions from the
+// FIFO (a umask of 0277 leaves it read-only, and every open for writing would
+// fail). The mask is the whole process's, and other threads create files, so
+// it stays as it is; the mode is set afterwards, on the inode the handle
+// holds, since a handle of O_PATH takes no fchmod.
+void make_owner_only(int handle, const struct stat& info) {
+    if ((info.st_mode & 07777) == 0600) {
+        return;
+    }
+#ifdef __linux__
+    chmod(handle_path(handle).text, 0600);
+#else
+    // FreeBSD 13 and later
+    fchmodat(handle, "", 0600, AT_EMPTY_PATH);
+#endif
+}
+
 // Makes the FIFO at the pipe's path, or takes the one there when it is ours,
 // and returns a handle on it; -1 when there is none we may use.
 int take_pipe() {
@@ -181,6 +253,7 @@ int take_pipe() {
         close(handle);
         return -1;
     }
+    make_owner_only(handle, info);
     state.have_pipe = true;
     state.pipe_device = info.st_dev;
     state.pipe_inode = info.st_ino;
@@ -223,10 +296,30 @@ void send_live_report() {
 void updater_loop() {
     block_broken_pipe_signal();
     while (!state.stop_requested.load()) {
-        send_live_report();
+        try {
+            send_live_report();
+        } catch (const std::exception&) {
+            // Out of memory before the pipe was taken: the main thread must
+            // not wait for it, and the next update tries again.
+            announce_first_pipe();
+        }
         pause_unless_stopped();
     }
     end_updater();
+}
+
+std::thread start_updater() {
+    try {
+        return std::thread(updater_loop);
+    } catch (const std::system_error&) {
+        // No thread to export the pid: this one does, while it is still the
+        // only one, so that the dialog looks for this tool's pipe (and finds
+        // none) rather than for the one an inherited value names.
+        state.pid_text = std::to_string(getpid());
+        env_set(pid_variable, state.pid_text);
+        end_updater();
+        return {};
+    }
 }
 
 void wait_for_first_pipe() {

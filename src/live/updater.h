@@ -3,12 +3,19 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 namespace about {
 
 // The updater thread's body: an update, a half-second pause, and again, until
 // the stop is requested.
 void updater_loop();
+
+// Starts a thread running updater_loop. When no thread can be started (too
+// many processes, too little memory), the tool goes on without live values:
+// the thread returned is not joinable, IMGUI_DIALOG_PID is exported all the
+// same and no pipe is made.
+std::thread start_updater();
 
 // One update: exports IMGUI_DIALOG_PID (in the first update), makes sure the
 // pipe exists, waits for a reader and sends it one report and one NUL byte.

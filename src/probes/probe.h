@@ -2,56 +2,59 @@
 // facts that cannot change while the program runs.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace about {
 
 // A probe's answer when its fact cannot be had.
 inline constexpr std::string_view null_value = "(null)";
 
-// A fact fetched once per process. The first call fetches under the lock; a
-// concurrent first call waits for it; later calls read without locking. A
-// failed first fetch is final.
-struct text_probe_cache {
-    std::atomic<bool> settled{false};
-    std::mutex fill;
-    std::string text;
-};
-
-struct count_probe_cache {
-    std::atomic<bool> settled{false};
-    std::mutex fill;
-    std::int64_t value = -1;
-};
-
-// fetch() gives the fact's text; the empty text is a failure.
-template <class Fetch>
-std::string cached_text(text_probe_cache& cache, Fetch fetch) {
-    if (!cache.settled.load(std::memory_order_acquire)) {
-        const std::lock_guard lock(cache.fill);
-        if (!cache.settled.load(std::memory_order_relaxed)) {
-            cache.text = fetch();
-            cache.settled.store(true, std::memory_order_release);
-        }
+// What a cache holds for a fact that could not be had: the empty text, or the
+// count -1.
+template <class Fact>
+Fact missing_fact() {
+    if constexpr (std::is_same_v<Fact, std::string>) {
+        return {};
+    } else {
+        return Fact{-1};
     }
-    return cache.text.empty() ? std::string(null_value) : cache.text;
 }
 
-// fetch() gives the value, or -1 for a failure.
-template <class Fetch>
-std::int64_t cached_count(count_probe_cache& cache, Fetch fetch) {
-    if (!cache.settled.load(std::memory_order_acquire)) {
-        const std::lock_guard lock(cache.fill);
-        if (!cache.settled.load(std::memory_order_relaxed)) {
-            cache.value = fetch();
-            cache.settled.store(true, std::memory_order_release);
+// A fact fetched once per process: the first call fetches it, a concurrent
+// first call waits for that, later calls only copy it.
+template <class Fact>
+struct probe_cache {
+    std::once_flag filled;
+    Fact fact = missing_fact<Fact>();
+};
+
+using text_probe_cache = probe_cache<std::string>;
+using count_probe_cache = probe_cache<std::int64_t>;
+
+// fetch() gives the fact, or missing_fact() for a failure. A failed first
+// fetch is final, and so is one that throws: no probe ends the program, and
+// none is asked twice.
+template <class Fact, class Fetch>
+Fact cached_fact(probe_cache<Fact>& cache, Fetch fetch) {
+    std::call_once(cache.filled, [&] {
+        try {
+            cache.fact = fetch();
+        } catch (...) {
+            cache.fact = missing_fact<Fact>();
         }
-    }
-    return cache.value;
+    });
+    return cache.fact;
+}
+
+// The cached text, or null_value when it is missing.
+template <class Fetch>
+std::string cached_text(text_probe_cache& cache, Fetch fetch) {
+    std::string text = cached_fact(cache, fetch);
+    return text.empty() ? std::string(null_value) : text;
 }
 
 } // namespace about

@@ -27,6 +27,10 @@ std::string format_report(const std::array<std::string, report_rows>& values) {
     return report;
 }
 
+void report_preload() {
+    gpu_preload();
+}
+
 std::string compose_report() {
     // Braced initialisation runs the probes in order: the renderer's device
     // name relies on the manufacturer lookup running first.

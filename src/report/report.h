@@ -31,6 +31,11 @@ inline constexpr std::array<std::string_view, report_rows> report_labels = {
     "GPU MEMORY: ",
 };
 
+// Starts loading what the first report's graphics lines need, in the
+// background. Call it after the last environment write that comes before the
+// first report, and while no other thread loads libraries.
+void report_preload();
+
 // Calls every probe once, in report order, and joins the kept lines. Keeps no
 // state; safe to call from several threads at once.
 std::string compose_report();

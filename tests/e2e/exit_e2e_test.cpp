@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace about::test {
 namespace {
@@ -87,9 +88,17 @@ bool has_ended(pid_t pid) {
 
 // A logout, a closed terminal, or an interrupt sent to the tool alone: the
 // dialog it started ends with it, the pipe goes, and the tool ends of that
-// signal, as a shell or a session manager expects.
+// signal, as a shell or a session manager expects. So does whatever else ends
+// a program unless it is caught: a SIGPIPE from kill too, though the updater's
+// own broken pipe is only a failed write.
 TEST(Exit, AStopSignalEndsTheDialogAndTheToolCleanly) {
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    std::vector<int> signals{SIGTERM, SIGHUP,    SIGINT,  SIGUSR1,  SIGUSR2,      SIGALRM,
+                             SIGPIPE, SIGVTALRM, SIGPROF, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+#ifdef __linux__
+    // Linux's own, and SIGIO, whose default ends a program only there.
+    signals.insert(signals.end(), {SIGIO, SIGPWR, SIGSTKFLT});
+#endif
+    for (const int signal_number : signals) {
         SCOPED_TRACE(strsignal(signal_number));
         const fake_dialog dialog;
         tool_process tool(with_dialog(dialog, "wait"));
@@ -126,18 +135,21 @@ TEST(Exit, AStopSignalBeforeTheDialogShowsNone) {
 #ifndef __linux__
     GTEST_SKIP() << "reads the tool's blocked signals from /proc/PID/status, which is Linux's";
 #endif
-    const fake_dialog dialog;
-    const first_update_gate gate;
-    tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
-    ASSERT_TRUE(wait_until([&] { return holds_signal(tool.pid(), SIGTERM); }, 5000ms));
-    ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
-    gate.release();
-    ASSERT_TRUE(tool.wait());
-    EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == SIGTERM)
-        << "status " << tool.status();
-    EXPECT_FALSE(dialog.ran());
-    EXPECT_EQ(tool.err(), "");
-    EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    for (const int signal_number : {SIGTERM, SIGUSR1, SIGPIPE, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const fake_dialog dialog;
+        const first_update_gate gate;
+        tool_process tool(gate.applied_to(with_dialog(dialog, "wait")));
+        ASSERT_TRUE(wait_until([&] { return holds_signal(tool.pid(), signal_number); }, 5000ms));
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        gate.release();
+        ASSERT_TRUE(tool.wait());
+        EXPECT_TRUE(WIFSIGNALED(tool.status()) && WTERMSIG(tool.status()) == signal_number)
+            << "status " << tool.status();
+        EXPECT_FALSE(dialog.ran());
+        EXPECT_EQ(tool.err(), "");
+        EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
+    }
 }
 
 // A parent that ignores SIGCHLD (so its children are reaped unasked) passes
@@ -172,6 +184,39 @@ TEST(Exit, ALowDescriptorLimitNeverHoldsUpTheEnd) {
         EXPECT_EQ(tool.out(), "");
         EXPECT_FALSE(path_exists(pipe_path_of(tool.pid())));
     }
+}
+
+// A stop signal ignored at start stays ignored, and the dialog's end still
+// ends the tool.
+TEST(Exit, AStopSignalIgnoredAtStartStaysIgnored) {
+    for (const int signal_number : {SIGUSR1, SIGPIPE, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const fake_dialog dialog;
+        run_options options = with_dialog(dialog, "read wait");
+        options.ignored_signals = {signal_number};
+        tool_process tool(options);
+        ASSERT_TRUE(wait_until([&] { return path_exists(dialog.dir() + "/message.1"); }, 5000ms));
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        // Sent before the dialog's end: had it not been ignored, the tool
+        // would end of it.
+        dialog.quit();
+        expect_clean_end(tool);
+    }
+}
+
+// With no thread to spare for the updater, the report is still shown, only
+// without live values, and nothing is left behind.
+TEST(Exit, NoThreadForTheUpdaterStillShowsTheReport) {
+    const fake_dialog dialog;
+    run_options options = with_test_hooks(with_dialog(dialog, ""));
+    options.env.push_back({"ABOUT_TEST_NO_THREADS", "1"});
+    tool_process tool(options);
+    expect_clean_end(tool);
+    ASSERT_TRUE(dialog.ran()) << "no dialog shown";
+    const auto args = dialog.args();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_TRUE(is_report(args[1])) << args[1];
+    EXPECT_EQ(dialog.environment()["IMGUI_DIALOG_PID"], std::to_string(tool.pid()));
 }
 
 TEST(Exit, AMissingDialogLeavesOnlyTheShellsComplaint) {

@@ -5,10 +5,16 @@
 //
 // With ABOUT_TEST_PIPE_DELAY_MS set, every FIFO the tool makes is made that
 // many milliseconds late, as on a machine too busy to run the updater soon.
+//
+// With ABOUT_TEST_NO_THREADS set, no thread can be started, as under a limit
+// of processes that the user has reached.
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,4 +38,14 @@ extern "C" int mkfifo(const char* path, mode_t mode) {
         nanosleep(&pause, nullptr);
     }
     return static_cast<int>(syscall(SYS_mknodat, AT_FDCWD, path, mode | S_IFIFO, 0));
+}
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*start)(void*), void* argument) {
+    if (std::getenv("ABOUT_TEST_NO_THREADS") != nullptr) {
+        return EAGAIN;
+    }
+    using create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto next = reinterpret_cast<create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return next(thread, attributes, start, argument);
 }

@@ -1,11 +1,13 @@
 // The Linux backend's /proc and /sys readers on small fixture trees.
 #include "kernel/kernel_linux.h"
+#include "support/fresh_process.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace about {
@@ -64,6 +66,60 @@ TEST(LinuxCoreCount, MissingOrBrokenFilesFail) {
     EXPECT_EQ(cores, 7);
 }
 
+// A list the kernel cannot have written (a hostile file bound over the real
+// one, say) gives no count, however its processors' topology reads.
+TEST(LinuxCoreCount, AListNamingProcessorsTheKernelCannotHaveGivesNoCount) {
+    struct list_case {
+        const char* online;
+        std::vector<cpu> cpus;
+        int result;
+    };
+    const list_case cases[] = {
+        {"8191", {{8191, 0, 0}}, 0},               // the highest number Linux gives
+        {"0,8192", {{0, 0, 0}, {8192, 0, 1}}, -1}, // one past it
+        {"0,4294967296", {{0, 0, 0}}, -1},
+        {"3-1", {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}}, -1}, // a range backwards
+        {"-1", {{0, 0, 0}}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.online);
+        const test::temp_dir root;
+        make_topology(root.path(), c.online, c.cpus);
+        std::int32_t cores = 7;
+        EXPECT_EQ(linux_backend::core_count(root.path(), &cores), c.result);
+        EXPECT_EQ(cores, c.result == 0 ? 1 : 7);
+    }
+}
+
+// Neither a range of a hundred million processors nor an endless file is read
+// into memory: in a process that may not grow past 256 MiB, each gives no fact.
+TEST(LinuxCoreCount, AHugeListNeitherExhaustsMemoryNorEndsTheProgram) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime needs more address space than the limit";
+#endif
+    const test::temp_dir root;
+    const std::string dir = root.path() + "/sys/devices/system/cpu/";
+    write_file(dir + "cpu0/topology/physical_package_id", "0\n");
+    write_file(dir + "cpu0/topology/core_id", "0\n");
+    test::in_fresh_process([&] {
+        const rlimit limit{256 << 20, 256 << 20};
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+        std::int32_t cores = 7;
+        write_file(dir + "online", "0-99999999\n");
+        EXPECT_EQ(linux_backend::core_count(root.path(), &cores), -1);
+        std::filesystem::remove(dir + "online");
+        std::filesystem::create_symlink("/dev/zero", dir + "online");
+        EXPECT_EQ(linux_backend::core_count(root.path(), &cores), -1);
+        EXPECT_EQ(cores, 7);
+        // The same for the processor's name.
+        std::filesystem::create_directories(root.path() + "/proc");
+        std::filesystem::create_symlink("/dev/zero", root.path() + "/proc/cpuinfo");
+        char model[1024];
+        std::size_t length = sizeof model;
+        EXPECT_EQ(linux_backend::cpu_model(root.path(), model, &length), -1);
+    });
+}
+
 constexpr const char* two_processors = "processor\t: 0\n"
                                        "vendor_id\t: GenuineIntel\n"
                                        "model name\t: Intel(R) Xeon(R) CPU @ 2.20GHz\n"
@@ -78,6 +134,17 @@ TEST(LinuxCpuModel, TakesTheFirstProcessorsModelName) {
     std::size_t length = sizeof model;
     ASSERT_EQ(linux_backend::cpu_model(root.path(), model, &length), 0);
     EXPECT_STREQ(model, "Intel(R) Xeon(R) CPU @ 2.20GHz");
+}
+
+// Lines are read up to a bound well above the kernel's longest (the flags).
+TEST(LinuxCpuModel, LongLinesAndALastLineWithoutLineFeedAreRead) {
+    const test::temp_dir root;
+    write_file(root.path() + "/proc/cpuinfo",
+               "flags\t: " + std::string(8000, 'f') + "\nmodel name\t: Last Line");
+    char model[1024];
+    std::size_t length = sizeof model;
+    ASSERT_EQ(linux_backend::cpu_model(root.path(), model, &length), 0);
+    EXPECT_STREQ(model, "Last Line");
 }
 
 TEST(LinuxCpuModel, FailsWithoutModelNameOrRoom) {

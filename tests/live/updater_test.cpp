@@ -1,5 +1,6 @@
 #include "live/updater.h"
 #include "report/report.h"
+#include "support/fifo_events.h"
 #include "support/fresh_process.h"
 #include "support/read_to_end.h"
 #include "util/env.h"
@@ -28,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test::read_one_open;
+using test::wait_for_writer_closes;
 
 std::string own_pipe_path() {
     return "/tmp/IMGUI_DIALOG_PIPE_" + std::to_string(getpid());
@@ -80,6 +82,25 @@ TEST(Updater, CreatesAnOwnerOnlyFifo) {
     });
 }
 
+// The file-creation mask is the user's: even one that takes the owner's own
+// write permission away leaves a FIFO the updater can write to.
+TEST(Updater, AnyUmaskLeavesAnOwnerOnlyFifoTheOwnerMayWrite) {
+    for (const mode_t mask : {mode_t{0277}, mode_t{0777}, mode_t{0022}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        test::in_fresh_process([mask] {
+            alarm(10); // a write that never comes fails the test
+            umask(mask);
+            std::thread updater(updater_loop);
+            wait_for_first_pipe();
+            struct stat info {};
+            ASSERT_EQ(lstat(own_pipe_path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+            expect_one_report(read_one_open(own_pipe_path()));
+            stop_and_join(updater);
+        });
+    }
+}
+
 TEST(Updater, SendsOneReportAndOneNulPerOpen) {
     test::in_fresh_process([] {
         std::thread updater(updater_loop);
@@ -120,24 +141,6 @@ TEST(Updater, StopsWhereverTheStopFindsIt) {
 // Ends the test process when a stop or a write hangs, which fails the test.
 void fail_after(unsigned seconds) {
     alarm(seconds);
-}
-
-// Waits until writers of the watched FIFO have closed it `count` times.
-bool wait_for_writer_closes(int events, int count) {
-    alignas(inotify_event) char buffer[4096];
-    while (count > 0) {
-        pollfd ready{events, POLLIN, 0};
-        if (poll(&ready, 1, 5000) != 1) {
-            return false;
-        }
-        const ssize_t got = read(events, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            count -= (event->mask & IN_CLOSE_WRITE) != 0;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    return true;
 }
 
 // Waits until some thread of this process is blocked in the open of a FIFO,

@@ -45,7 +45,7 @@ std::string renderer_text() {
 }
 
 std::int64_t memory_bytes() {
-    return cached_count(memory, memory_fact);
+    return cached_fact(memory, memory_fact);
 }
 
 // The queries answer only on the thread where the context is current, so the

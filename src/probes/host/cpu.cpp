@@ -61,7 +61,7 @@ std::string fetch_vendor() {
 // A count of 0 or -1, or a failed query, is no count.
 template <class Query>
 std::string count_text(count_probe_cache& cache, Query query) {
-    const std::int64_t count = cached_count(cache, [&] {
+    const std::int64_t count = cached_fact(cache, [&] {
         std::int32_t value = -1;
         if (query(&value) != 0 || value == 0) {
             return std::int64_t{-1};

@@ -20,9 +20,10 @@ std::int64_t pages_in_bytes(Query query) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(page_size) * pages);
 }
 
-// The memory total, cached after its first success; -1 when missing.
+// The memory total, read once: a failed first read is final too; -1 when
+// missing.
 std::int64_t total_bytes() {
-    return cached_count(total_cache, [] {
+    return cached_fact(total_cache, [] {
         const std::int64_t bytes = pages_in_bytes(kernel_page_count);
         return bytes == 0 ? std::int64_t{-1} : bytes;
     });

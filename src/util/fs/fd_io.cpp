@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -290,7 +291,8 @@ int fd_open(const std::string& path, int mode) {
     if (stream == nullptr) {
         return -1;
     }
-    const int fd = ::dup(::fileno(stream));
+    // Closed on exec, so that it does not leak into programs the caller starts.
+    const int fd = ::fcntl(::fileno(stream), F_DUPFD_CLOEXEC, 0);
     std::fclose(stream);
     return fd;
 }
@@ -437,7 +439,7 @@ int fd_temporary(const std::string& text) {
         return -1;
     }
     std::string pattern = directory + "temp.XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }

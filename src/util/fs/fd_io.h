@@ -10,7 +10,8 @@
 // -1 stands for no descriptor and is the failure value of descriptors,
 // positions and write results; sizes, link counts, bytes and numbers fail as
 // 0; texts as the empty text. Nothing throws or prints. The caller owns every
-// descriptor returned here and closes it with fd_close().
+// descriptor returned here and closes it with fd_close(); each is closed on
+// exec, so the programs the caller starts do not inherit it.
 #pragma once
 
 #include <cstdint>

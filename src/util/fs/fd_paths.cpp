@@ -34,7 +34,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // The entries of one directory; nothing once the search is complete, so no
 // further directory is searched.
-void read_candidates(const search_state& search, const std::string& directory,
+void read_candidates(const search_state& search, const fs_detail::walk_directory& directory,
                      std::vector<candidate>& out) {
     if (!complete(search)) {
         fs_detail::read_with_status(
@@ -68,10 +68,10 @@ void search_root(search_state& search, const std::string& root) {
     fs_detail::walk_tree<candidate>(
         search.visited, top, fs_detail::key_of(status),
         search.recursive ? fs_detail::walk_depth::whole_tree : fs_detail::walk_depth::top_only,
-        [&search](const std::string& directory, std::vector<candidate>& entries) {
+        [&search](const fs_detail::walk_directory& directory, std::vector<candidate>& entries) {
             read_candidates(search, directory, entries);
         },
-        [&search](const candidate& entry) { return match(search, entry); });
+        [&search](const candidate& entry, int) { return match(search, entry); });
 }
 
 } // namespace

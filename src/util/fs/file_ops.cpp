@@ -115,27 +115,46 @@ bool write_whole(int fd, const char* bytes, std::size_t size) {
     return true;
 }
 
-// Copies a regular file to a new file at target, reading the source to its
-// end: kernel files state a size (0 in procfs, a page in sysfs) that says
-// nothing of what they hold. An existing target, a dangling link at it
-// included, is refused, and a copy that fails part-way is removed.
-bool copy_regular_file(const std::string& source, const std::string& target) {
-    // Opening a FIFO would wait for a writer, and opening a device can act on it.
-    struct stat st;
-    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
+// Whether an opened object is the one whose status was tested.
+bool same_object(const struct stat& opened, const struct stat& tested) {
+    return opened.st_dev == tested.st_dev && opened.st_ino == tested.st_ino &&
+           (opened.st_mode & S_IFMT) == (tested.st_mode & S_IFMT);
+}
+
+// Opens the regular file name in the directory at_fd (AT_FDCWD: name is a
+// path) for copying, and only if it is the file whose status was tested: an
+// entry swapped meanwhile, for a link or another file, is refused. Links are
+// followed only where follow is set (the caller's own source was a link).
+// Opening a FIFO would wait for a writer, and opening a device can act on it:
+// neither is opened.
+int open_tested_file(int at_fd, const char* name, const struct stat& tested, bool follow,
+                     struct stat& opened) {
+    if (!S_ISREG(tested.st_mode)) {
+        return -1;
     }
-    const int in = ::open(source.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) {
-        return false;
+    const int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+    const int fd = ::openat(at_fd, name, flags);
+    if (fd < 0) {
+        return -1;
     }
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
+    if (::fstat(fd, &opened) != 0 || !same_object(opened, tested)) {
+        ::close(fd);
+        return -1;
     }
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IWUSR);
+    return fd;
+}
+
+// Copies the open regular file (status st) to a new file name in the
+// directory at_fd, reading the source to its end: kernel files state a size
+// (0 in procfs, a page in sysfs) that says nothing of what they hold. An
+// existing target, a dangling link at it included, is refused, and a copy
+// that fails part-way is removed. The set-user-ID and set-group-ID bits stay
+// only where the copy has the source's owner and group, as with cp: a copy of
+// another user's program must not run with the copier's rights.
+bool copy_open_file(int in, const struct stat& st, int at_fd, const char* name) {
+    const int out =
+        ::openat(at_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IWUSR);
     if (out < 0) {
-        ::close(in);
         return false;
     }
     std::vector<char> buffer(128 * 1024);
@@ -151,52 +170,167 @@ bool copy_regular_file(const std::string& source, const std::string& target) {
         }
         ok = write_whole(out, buffer.data(), static_cast<std::size_t>(got));
     }
-    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0;
+    mode_t mode = st.st_mode & 07777;
+    struct stat made {};
+    ok = ok && ::fstat(out, &made) == 0;
+    if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    }
+    ok = ok && ::fchmod(out, mode) == 0;
     ok = ::close(out) == 0 && ok;
-    ::close(in);
     if (!ok) {
-        ::unlink(target.c_str());
+        ::unlinkat(at_fd, name, 0);
     }
     return ok;
+}
+
+// Copies the file the caller names to a new file at target. The source may
+// be a link to the file; whichever it is when tested, that is what is copied.
+bool copy_regular_file(const std::string& source, const std::string& target) {
+    struct stat own {};
+    struct stat tested {};
+    if (::lstat(source.c_str(), &own) != 0 || ::stat(source.c_str(), &tested) != 0) {
+        return false;
+    }
+    struct stat opened {};
+    const int in = open_tested_file(AT_FDCWD, source.c_str(), tested, S_ISLNK(own.st_mode), opened);
+    if (in < 0) {
+        return false;
+    }
+    const bool ok = copy_open_file(in, opened, AT_FDCWD, target.c_str());
+    ::close(in);
+    return ok;
+}
+
+// The content of the link name in the directory at_fd; false on failure.
+bool read_link_at(int at_fd, const char* name, std::string& content) {
+    std::vector<char> buffer(256);
+    while (true) {
+        const ssize_t got = ::readlinkat(at_fd, name, buffer.data(), buffer.size());
+        if (got < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            content.assign(buffer.data(), static_cast<std::size_t>(got));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// An entry of a tree being copied, with its own status (links not followed).
+struct copied_entry : fs_detail::walk_entry {
+    struct stat status {};
+};
+
+void read_copied(const fs_detail::walk_directory& directory, std::vector<copied_entry>& out) {
+    fs_detail::read_with_status(
+        directory, out,
+        [](copied_entry& entry, const struct stat& status) { entry.status = status; },
+        fs_detail::link_rule::as_entries);
+}
+
+// Copies one entry of the directory from_fd into the directory to_fd: a link
+// as a link, a file whole, a directory as a new directory with the source's
+// permissions (its entries follow as the walk meets them), or an existing
+// directory there. Any other kind, or anything already at the target but a
+// directory for a directory, fails.
+bool copy_entry(int from_fd, const copied_entry& entry, int to_fd) {
+    const char* name = entry.name.c_str();
+    const mode_t kind = entry.status.st_mode & S_IFMT;
+    if (kind == S_IFLNK) {
+        std::string content;
+        return read_link_at(from_fd, name, content) &&
+               ::symlinkat(content.c_str(), to_fd, name) == 0;
+    }
+    if (kind == S_IFREG) {
+        struct stat opened {};
+        const int in = open_tested_file(from_fd, name, entry.status, false, opened);
+        if (in < 0) {
+            return false;
+        }
+        const bool ok = copy_open_file(in, opened, to_fd, name);
+        ::close(in);
+        return ok;
+    }
+    if (kind == S_IFDIR) {
+        if (::mkdirat(to_fd, name, entry.status.st_mode & 07777) == 0) {
+            return true;
+        }
+        struct stat present {};
+        return errno == EEXIST && ::fstatat(to_fd, name, &present, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISDIR(present.st_mode);
+    }
+    return false;
 }
 
 // Copies what is at source to target as copy() with the options recursive
 // and copy_symlinks does: links as links, directories with their contents
 // into a target directory that is created (with the source's permissions)
 // when missing, other kinds refused; the first entry that fails ends it. The
-// files are copied by copy_regular_file(), so that kernel files come whole.
+// tree is walked through descriptors and every entry is opened as the kind it
+// was found to be, never through a link: an entry swapped for a link during
+// the copy is copied as that link, or fails the copy, and nothing is read
+// through it. The target's directories are followed the same way, each
+// opened without following a link.
 bool copy_tree(const std::string& source, const std::string& target) {
-    std::error_code ec;
-    const auto kind = stdfs::symlink_status(source, ec);
-    if (ec) {
+    struct stat own {};
+    if (::lstat(source.c_str(), &own) != 0) {
         return false;
     }
-    if (stdfs::is_symlink(kind)) {
+    if (S_ISLNK(own.st_mode)) {
+        std::error_code ec;
         stdfs::copy_symlink(source, target, ec);
         return !ec;
     }
-    if (stdfs::is_regular_file(kind)) {
-        return copy_regular_file(source, target);
-    }
-    if (!stdfs::is_directory(kind)) {
+    if (!S_ISDIR(own.st_mode)) {
         return false;
     }
-    const auto present = stdfs::status(target, ec);
-    if (!stdfs::exists(present)) {
-        if (!stdfs::create_directory(target, source, ec) || ec) {
+    struct stat present {};
+    if (::stat(target.c_str(), &present) != 0) {
+        if (errno != ENOENT || ::mkdir(target.c_str(), own.st_mode & 07777) != 0) {
             return false;
         }
-    } else if (!stdfs::is_directory(present)) {
+    } else if (!S_ISDIR(present.st_mode)) {
         return false;
     }
-    stdfs::directory_iterator it(source, ec);
-    for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
-        if (!copy_tree(it->path().native(),
-                       (stdfs::path(target) / it->path().filename()).native())) {
-            return false;
+    const int target_fd = fs_detail::open_directory_path(target);
+    if (target_fd < 0 || ::fstat(target_fd, &present) != 0) {
+        if (target_fd >= 0) {
+            ::close(target_fd);
         }
+        return false;
     }
-    return !ec;
+    fs_detail::directory_line into;
+    into.enter(target_fd, fs_detail::key_of(present));
+    bool ok = true;
+    fs_detail::visited_directories visited;
+    const bool walked = fs_detail::walk_tree<copied_entry>(
+        visited, source, fs_detail::key_of(own), fs_detail::walk_depth::whole_tree, read_copied,
+        [&](const copied_entry& entry, int from_fd) {
+            ok = ok && copy_entry(from_fd, entry, into.current());
+            return ok;
+        },
+        [&](const std::string& name, int from_fd) {
+            if (!ok || from_fd < 0) {
+                ok = false;
+                return false;
+            }
+            const int to_fd = ::openat(into.current(), name.c_str(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat made {};
+            if (to_fd < 0 || ::fstat(to_fd, &made) != 0) {
+                if (to_fd >= 0) {
+                    ::close(to_fd);
+                }
+                ok = false;
+                return false;
+            }
+            into.enter(to_fd, fs_detail::key_of(made));
+            return true;
+        },
+        [&](const std::string&, int) { ok = into.leave() && ok; });
+    return walked && ok;
 }
 
 // A directory entry and, for a file, its size (links followed).
@@ -204,10 +338,40 @@ struct sized_entry : fs_detail::walk_entry {
     std::int64_t size = 0;
 };
 
-void read_sizes(const std::string& directory, std::vector<sized_entry>& out) {
+void read_sizes(const fs_detail::walk_directory& directory, std::vector<sized_entry>& out) {
     fs_detail::read_with_status(directory, out, [](sized_entry& entry, const struct stat& status) {
         entry.size = entry.directory ? 0 : static_cast<std::int64_t>(status.st_size);
     });
+}
+
+void read_own_kinds(const fs_detail::walk_directory& directory,
+                    std::vector<fs_detail::walk_entry>& out) {
+    fs_detail::read_with_status(
+        directory, out, [](fs_detail::walk_entry&, const struct stat&) {},
+        fs_detail::link_rule::as_entries);
+}
+
+// Removes everything below the directory, which is no link, and then the
+// directory itself, as rm -r does: through descriptors, never through a
+// link, each directory after what it holds. The first failure ends it.
+bool delete_tree(const std::string& normalised, const struct stat& own) {
+    bool ok = true;
+    fs_detail::visited_directories visited;
+    const bool walked = fs_detail::walk_tree<fs_detail::walk_entry>(
+        visited, normalised, fs_detail::key_of(own), fs_detail::walk_depth::whole_tree,
+        read_own_kinds,
+        [&ok](const fs_detail::walk_entry& entry, int fd) {
+            ok = ok && (entry.directory || ::unlinkat(fd, entry.name.c_str(), 0) == 0);
+            return ok;
+        },
+        [&ok](const std::string&, int fd) {
+            ok = ok && fd >= 0;
+            return ok;
+        },
+        [&ok](const std::string& name, int fd) {
+            ok = ok && ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0;
+        });
+    return walked && ok && ::rmdir(normalised.c_str()) == 0;
 }
 
 } // namespace
@@ -339,7 +503,7 @@ std::int64_t directory_size(const std::string& path) {
     fs_detail::visited_directories visited;
     fs_detail::walk_tree<sized_entry>(visited, normalised, fs_detail::key_of(st),
                                       fs_detail::walk_depth::whole_tree, read_sizes,
-                                      [&sum](const sized_entry& entry) {
+                                      [&sum](const sized_entry& entry, int) {
                                           sum += entry.size;
                                           return true;
                                       });
@@ -356,9 +520,15 @@ bool directory_delete(const std::string& path) {
     if (!is_directory_normalised(normalised) || resolved_normalised(normalised) == "/") {
         return false;
     }
-    std::error_code ec;
-    const auto removed = stdfs::remove_all(normalised, ec);
-    return !ec && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
+    // A link to a directory goes itself; what it leads to stays.
+    struct stat own {};
+    if (::lstat(normalised.c_str(), &own) != 0) {
+        return false;
+    }
+    if (S_ISLNK(own.st_mode)) {
+        return ::unlink(normalised.c_str()) == 0;
+    }
+    return delete_tree(normalised, own);
 }
 
 bool directory_contains(const std::string& directory, const std::string& path) {

@@ -50,7 +50,11 @@ bool file_rename(const std::string& source, const std::string& target);
 // Copies the file, all it holds whatever size it states (as kernel files
 // do); an existing target file is not overwritten (false), an existing
 // target directory receives the file under its own name. Only regular files
-// are copied, and a copy that fails part-way is removed.
+// are copied, and a copy that fails part-way is removed. A source that is a
+// link to a file gives a copy of that file; the file copied is always the one
+// the source named when it was tested (a file swapped in meanwhile is
+// refused). The copy keeps the set-user-ID and set-group-ID bits only where
+// it has the source's owner and group, as cp does.
 bool file_copy(const std::string& source, const std::string& target);
 
 // Sum of the sizes of every file below the directory, links to files and
@@ -58,13 +62,16 @@ bool file_copy(const std::string& source, const std::string& target);
 // add nothing. 0 when the path is no directory.
 std::int64_t directory_size(const std::string& path);
 
-// Removes the directory and everything below it. The empty text (or a text
-// that expands to nothing) and the root are refused.
+// Removes the directory and everything below it, links themselves and never
+// what they lead to, at any depth. The empty text (or a text that expands to
+// nothing) and the root are refused; a link to a directory is removed itself.
 bool directory_delete(const std::string& path);
 
 // Copies the tree, links as links and files whole as file_copy() does;
 // refused when the target lies inside the source. Files already at the
 // target, and FIFOs, devices and sockets in the tree, stop the copy there.
+// Nothing is ever read through a link: an entry swapped for a link while the
+// copy runs is copied as that link or stops the copy.
 bool directory_copy(const std::string& source, const std::string& target);
 
 // True when the path is the directory or lies inside it; the path need not

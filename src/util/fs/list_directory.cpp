@@ -7,16 +7,13 @@
 #include "util/text.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
-#include <system_error>
 #include <utility>
 
 namespace about {
 namespace {
 
-namespace stdfs = std::filesystem;
 using fs_detail::walk_entry;
 
 // Shared by every scan of the process and read by a caller while a worker
@@ -39,52 +36,41 @@ void count_visit() {
     counter.fetch_add(1, std::memory_order_release);
 }
 
-// Fills out with the entries of one directory (normalised or in directory
-// form), counting each visit; paths of directories come in directory form.
-// Entry paths are built from names the system handed out, so they are taken
-// as they are: a file called "${HOME}" is not expanded. An entry whose target
-// is missing is visited but yields nothing.
-void scan_directory(const std::string& directory, const std::atomic<bool>* stop_request,
-                    std::vector<walk_entry>& out) {
-    std::error_code ec;
-    // Opened without the trailing "/" of the directory form, which would cost
-    // the path of every entry an extra empty component to build and drop.
-    const bool directory_form = directory.size() > 1 && directory.back() == '/';
-    stdfs::directory_iterator it(
-        directory_form ? std::string_view(directory).substr(0, directory.size() - 1) : directory,
-        ec);
-    for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
+// Fills out with the entries of one directory, counting each visit; paths of
+// directories come in directory form. Entry paths are built from names the
+// system handed out, so they are taken as they are: a file called "${HOME}"
+// is not expanded. An entry whose target is missing is visited but yields
+// nothing.
+void scan_directory(const fs_detail::walk_directory& directory,
+                    const std::atomic<bool>* stop_request, std::vector<walk_entry>& out) {
+    fs_detail::read_names(directory.fd, [&](const char* name, unsigned char type) {
         if (!may_visit(stop_request)) {
-            break;
+            return false;
         }
         count_visit();
-        const std::string& path = it->path().native();
         walk_entry found;
         // The kind the directory reports for an entry that is not a link is
         // what a status query would give, so only links, directories (whose
         // device and file number the walk needs) and entries of unknown kind
         // cost a status query.
-        std::error_code kind_ec;
-        found.symlink = it->is_symlink(kind_ec);
-        if (!found.symlink && !kind_ec) {
-            const bool directory = it->is_directory(kind_ec);
-            if (kind_ec) {
-                continue;
-            }
-            if (!directory) {
-                found.path = path;
-                out.push_back(std::move(found));
-                continue;
-            }
+        found.symlink = fs_detail::is_link_entry(directory.fd, name, type);
+        found.name = name;
+        found.path = fs_detail::entry_path(directory.path, name);
+        if (!found.symlink && type != DT_DIR && type != DT_UNKNOWN) {
+            out.push_back(std::move(found));
+            return true;
         }
         struct stat status {};
-        if (::stat(path.c_str(), &status) == 0) {
+        if (::fstatat(directory.fd, name, &status, 0) == 0) {
             found.directory = S_ISDIR(status.st_mode);
             found.key = fs_detail::key_of(status);
-            found.path = found.directory ? path + "/" : path;
+            if (found.directory) {
+                found.path.push_back('/');
+            }
             out.push_back(std::move(found));
         }
-    }
+        return true;
+    });
 }
 
 std::vector<std::string> pattern_pieces(const std::string& pattern) {
@@ -139,13 +125,14 @@ std::vector<std::string> scan_listing(const std::string& normalised, const std::
     std::vector<std::string> collected;
     // After a stop request or at the visit limit no directory is opened any
     // more, but what was collected is still handed out.
-    const auto read = [&](const std::string& directory, std::vector<walk_entry>& entries) {
+    const auto read = [&](const fs_detail::walk_directory& directory,
+                          std::vector<walk_entry>& entries) {
         if (may_visit(stop_request)) {
             scan_directory(directory, stop_request, entries);
             filter_and_sort(entries, pieces);
         }
     };
-    const auto visit = [&](walk_entry& e) {
+    const auto visit = [&](walk_entry& e, int) {
         if (include_directories || !e.directory) {
             collected.push_back(std::move(e.path));
         }

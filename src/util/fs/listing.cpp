@@ -65,7 +65,8 @@ std::string scan_and_publish(const std::string& normalised, const std::string& p
     auto& state = listing();
     auto entries =
         fs_detail::scan_listing(normalised, pattern, include_directories, recursive, &state.ready);
-    fs_detail::order_entries(entries, state.order.load(std::memory_order_relaxed));
+    fs_detail::order_entries(
+        entries, fs_detail::order_from_number(state.order.load(std::memory_order_relaxed)));
     std::string at_cursor;
     {
         const std::lock_guard guard(state.lock);

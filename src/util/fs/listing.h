@@ -19,8 +19,7 @@
 // target is missing is left out.
 #pragma once
 
-// text_split and text_replace_all were first declared here; util/text.h has them now.
-#include "util/text.h"
+#include "util/text.h" // text_split and text_replace_all, which the patterns use
 
 #include <cstdint>
 #include <string>

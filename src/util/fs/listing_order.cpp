@@ -1,6 +1,7 @@
 #include "util/fs/detail/listing_order.h"
 
 #include "util/fs/detail/stamps.h"
+#include "util/fs/detail/walk.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,19 +13,6 @@
 namespace about::fs_detail {
 namespace {
 
-// The numbers listing_set_order() takes; any other number keeps byte order.
-enum class listing_order : std::int32_t {
-    byte_order = 0,
-    reversed = 1,
-    accessed_oldest = 2,
-    accessed_newest = 3,
-    modified_oldest = 4,
-    modified_newest = 5,
-    changed_oldest = 6,
-    changed_newest = 7,
-    random = 8,
-};
-
 enum class time_sense { oldest_first, newest_first };
 
 // Each entry's time is read once before sorting: a time that changes during
@@ -32,10 +20,10 @@ enum class time_sense { oldest_first, newest_first };
 void sort_by_time(std::vector<std::string>& entries, stamp_kind kind, time_sense sense) {
     std::vector<std::pair<std::time_t, std::size_t>> keys;
     keys.reserve(entries.size());
+    long_path_status reader; // entries deep in a tree have paths longer than a lookup takes
     for (std::size_t i = 0; i < entries.size(); ++i) {
         struct stat status {};
-        const std::time_t when =
-            ::stat(entries[i].c_str(), &status) == 0 ? stamp_of(status, kind) : 0;
+        const std::time_t when = reader.read(entries[i], status) ? stamp_of(status, kind) : 0;
         keys.emplace_back(when, i);
     }
     const bool newest_first = sense == time_sense::newest_first;
@@ -71,8 +59,15 @@ void shuffle(std::vector<std::string>& entries) {
 
 } // namespace
 
-void order_entries(std::vector<std::string>& entries, std::int32_t order) {
-    switch (static_cast<listing_order>(order)) {
+listing_order order_from_number(std::int32_t number) {
+    return number >= static_cast<std::int32_t>(listing_order::byte_order) &&
+                   number <= static_cast<std::int32_t>(listing_order::random)
+               ? static_cast<listing_order>(number)
+               : listing_order::byte_order;
+}
+
+void order_entries(std::vector<std::string>& entries, listing_order order) {
+    switch (order) {
     case listing_order::byte_order:
         break;
     case listing_order::reversed:

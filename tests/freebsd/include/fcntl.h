@@ -29,6 +29,10 @@
 #define O_EMPTY_PATH 0x02000000
 
 #define AT_FDCWD -100
+#define AT_SYMLINK_NOFOLLOW 0x0200
+#define AT_REMOVEDIR 0x0800
+// The *at calls act on the descriptor itself when the path is empty.
+#define AT_EMPTY_PATH 0x4000
 
 // Commands.
 #define F_DUPFD 0

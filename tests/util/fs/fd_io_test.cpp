@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -66,6 +67,36 @@ TEST_F(FdIoTest, OpenModes) {
     EXPECT_EQ(fd_write_text(fd, "no"), -1);
     fd_close(fd);
     EXPECT_EQ(read_file("f"), "keep");
+}
+
+// Every descriptor the library hands out is closed on exec, so none leaks
+// into a program the caller starts: checked by its flag and by a real shell.
+TEST_F(FdIoTest, DescriptorsAreClosedOnExec) {
+    go_to("");
+    write_file("f", "x");
+    struct Case {
+        std::string how;
+        std::function<int()> open;
+    };
+    std::vector<Case> cases = {
+        {"fd_open_read", [] { return fd_open_read("f"); }},
+        {"fd_open_write", [] { return fd_open_write("f"); }},
+        {"fd_open_append", [] { return fd_open_append("f"); }},
+        {"fd_temporary", [] { return fd_temporary("held"); }},
+    };
+    for (int mode = fd_mode_read; mode <= fd_mode_read_append; ++mode) {
+        cases.push_back(
+            {"fd_open mode " + std::to_string(mode), [mode] { return fd_open("f", mode); }});
+    }
+    for (const auto& c : cases) {
+        const int fd = c.open();
+        ASSERT_GE(fd, 0) << c.how;
+        const int flags = ::fcntl(fd, F_GETFD);
+        EXPECT_TRUE(flags >= 0 && (flags & FD_CLOEXEC) != 0) << c.how << ": flags " << flags;
+        const std::string seen = "test ! -e /proc/self/fd/" + std::to_string(fd);
+        EXPECT_EQ(std::system(seen.c_str()), 0) << c.how << ": a shell started meanwhile holds it";
+        fd_close(fd);
+    }
 }
 
 TEST_F(FdIoTest, LineLoop) {

@@ -1,10 +1,13 @@
 #include "fs_fixture.h"
 #include "util/fs/file_ops.h"
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace about {
@@ -26,6 +29,28 @@ class FileOpsTest : public FsTree {
 
     bool is_link(const std::string& relative) const {
         return std::filesystem::is_symlink(std::filesystem::symlink_status(at(relative)));
+    }
+
+    mode_t mode_of(const std::string& relative) const {
+        struct stat st {};
+        EXPECT_EQ(::lstat(at(relative).c_str(), &st), 0) << relative;
+        return st.st_mode & 07777;
+    }
+
+    // The regular files below a directory (links not followed) that hold the
+    // bytes.
+    std::vector<std::string> files_holding(const std::string& relative,
+                                           const std::string& bytes) const {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(at(relative), ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            const std::string path = it->path().string().substr(root_.size() + 1);
+            if (it->is_regular_file() && !it->is_symlink() && read_file(path) == bytes) {
+                found.push_back(path);
+            }
+        }
+        return found;
     }
 };
 
@@ -308,6 +333,77 @@ TEST_F(FileOpsTest, CopiesTakeWhatTheSourceHoldsNotItsStatedSize) {
     EXPECT_FALSE(present("missing"));
     EXPECT_FALSE(file_copy("fifo", "fifo_copy"));
     EXPECT_FALSE(present("fifo_copy"));
+}
+
+// The owner of a tree swaps a file with a link to a file that only the
+// copier may read, and a directory with a link to such a directory, while the
+// copy runs: whatever each entry is when the copy meets it, a link is copied
+// as a link and nothing is read through one.
+TEST_F(FileOpsTest, CopiesNeverReadThroughALinkSwappedInMidCopy) {
+    write_file("secret", "secret");
+    make_dir("secret_dir");
+    write_file("secret_dir/f", "secret");
+    make_dir("S");
+    write_file("S/file", "plain");
+    make_symlink(at("secret"), "S/file_link");
+    make_dir("S/dir");
+    write_file("S/dir/f", "plain");
+    make_symlink(at("secret_dir"), "S/dir_link");
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const auto swap = [&](const std::string& a, const std::string& b) {
+            ::renameat2(AT_FDCWD, at(a).c_str(), AT_FDCWD, at(b).c_str(), RENAME_EXCHANGE);
+        };
+        while (!stop.load()) {
+            swap("S/file", "S/file_link");
+            swap("S/dir", "S/dir_link");
+        }
+    });
+    std::vector<std::string> leaked;
+    for (int run = 0; run < 300 && leaked.empty(); ++run) {
+        // A copy may fail where an entry changes under it; it must not leak.
+        std::string target = std::to_string(run);
+        target.insert(0, "copy"); // "D" + text trips a false -Wrestrict of GCC 12 at -O3
+        directory_copy("S", target);
+        leaked = files_holding(target, "secret");
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(leaked, std::vector<std::string>{}) << "read through a link";
+}
+
+// A copy keeps the set-user-ID and set-group-ID bits only where it keeps the
+// source's owner and group: the caller's copy of another user's program must
+// not run with the caller's rights.
+TEST_F(FileOpsTest, CopiesKeepSetuidAndSetgidOnlyWithTheSourcesOwnerAndGroup) {
+    make_dir("tree");
+    write_file("tree/prog", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(at("tree/prog").c_str(), 06755), 0);
+    ASSERT_TRUE(file_copy("tree/prog", "same/prog"));
+    EXPECT_EQ(mode_of("same/prog"), 06755u) << "the copy has the source's owner and group";
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    struct Case {
+        uid_t owner;
+        gid_t group;
+    };
+    const gid_t other_group = ::getegid() == 65534 ? 0 : 65534;
+    const std::vector<Case> cases = {{65534, ::getegid()}, {0, other_group}, {65534, other_group}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("source owner " + std::to_string(c.owner) + ", group " +
+                     std::to_string(c.group));
+        ASSERT_EQ(::chown(at("tree/prog").c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(at("tree/prog").c_str(), 06755), 0);
+        ASSERT_TRUE(file_copy("tree/prog", "file_copy/prog"));
+        EXPECT_EQ(mode_of("file_copy/prog"), 0755u);
+        ASSERT_TRUE(directory_copy("tree", "tree_copy"));
+        EXPECT_EQ(mode_of("tree_copy/prog"), 0755u);
+        EXPECT_TRUE(directory_delete("file_copy"));
+        EXPECT_TRUE(directory_delete("tree_copy"));
+    }
 }
 
 TEST_F(FileOpsTest, DirectoryDeleteRemovesTheTreeButNotWhatLinksLeadTo) {
