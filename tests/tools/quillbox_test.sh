@@ -523,7 +523,12 @@ select)
     for _ in $(seq 10); do
         xdotool windowraise "$id" mousemove --window "$id" 20 22 click 1
         sleep 0.2
-        xdotool windowfocus "$id" key --window "$id" shift+End
+        # Shift held a moment before End, as a hand presses it.
+        xdotool windowfocus "$id" keydown shift
+        sleep 0.1
+        xdotool key End
+        sleep 0.1
+        xdotool keyup shift
         sleep 0.2
         xdotool windowfocus "$id" key --window "$id" ctrl+c
         sleep 0.2

@@ -314,14 +314,19 @@ imgui_sdl::~imgui_sdl() {
 }
 
 bool imgui_sdl::process_event(const SDL_Event& event) {
-    const Uint32 ours = SDL_GetWindowID(window_);
+    // Input that SDL could not tie to a window (0: no window had the pointer
+    // or the keys yet, as when the pointer is already inside as the window
+    // appears, seen with SDL 3 under sdl2-compat) is ours too: the dialog has
+    // one window of its own.
+    const Uint32 id = SDL_GetWindowID(window_);
+    const auto ours = [id](Uint32 window) { return window == id || window == 0; };
     input_queue& queue = input_->queue;
     int& applied_mods = input_->mods;
     bool(&keys_down)[key_count] = input_->keys_down;
     input item{};
     switch (event.type) {
     case SDL_MOUSEMOTION:
-        if (event.motion.windowID != ours)
+        if (!ours(event.motion.windowID))
             return false;
         item.kind = input::pointer;
         item.x = float(event.motion.x);
@@ -330,7 +335,7 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        if (event.button.windowID != ours)
+        if (!ours(event.button.windowID))
             return false;
         const int button = imgui_button(event.button.button);
         if (button < 0)
@@ -349,7 +354,7 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
         return true;
     }
     case SDL_MOUSEWHEEL: {
-        if (event.wheel.windowID != ours)
+        if (!ours(event.wheel.windowID))
             return false;
 #if SDL_VERSION_ATLEAST(2, 0, 18)
         float x = event.wheel.preciseX, y = event.wheel.preciseY;
@@ -368,7 +373,7 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (event.key.windowID != ours)
+        if (!ours(event.key.windowID))
             return false;
         const int mods = modifiers(event.key.keysym.mod);
         if (mods != applied_mods) {
@@ -388,7 +393,7 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
         return true;
     }
     case SDL_TEXTINPUT:
-        if (event.text.windowID != ours)
+        if (!ours(event.text.windowID))
             return false;
         item.kind = input::text;
         std::copy(std::begin(event.text.text), std::end(event.text.text), item.chars);
@@ -396,7 +401,7 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
         queue.push(item);
         return true;
     case SDL_WINDOWEVENT:
-        if (event.window.windowID != ours)
+        if (event.window.windowID != id)
             return false;
         switch (event.window.event) {
         case SDL_WINDOWEVENT_LEAVE:
