@@ -851,6 +851,17 @@ low_memory)
             fail "$mb MB without a display: status $status, printed $(head -c 80 "$work/qb.out")"
     done
 
+    # A GL renderer asked for by name: Mesa's software driver died of SIGSEGV
+    # under 400 MB while it made its objects. Under a limit that tight the
+    # dialog draws with SDL's software renderer instead.
+    limited $((400 * 1024)) IMGUI_DIALOG_CAPTION="quillbox gl $$" SDL_RENDER_DRIVER=opengl
+    id=$(find_window "quillbox gl $$") ||
+        { wait_exit "$qb_pid"; fail "400 MB with SDL_RENDER_DRIVER=opengl: no window (status $status)"; }
+    shoot "$id" "$artefacts/low-memory-gl.png" || fail "400 MB, opengl asked for: window stays blank"
+    close_dialog "quillbox gl $$"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "400 MB with SDL_RENDER_DRIVER=opengl: status $status"
+
     # probe KB: how quillbox fares under that limit, in $outcome: window,
     # printed (the text on standard output, status 0), unloadable (the
     # loader gave up before quillbox ran) or what else happened.
