@@ -812,7 +812,13 @@ SCRIPT
     done
     sleep 1 # into SDL's start
     tmux -S "$tmux_socket" send-keys C-c
-    [[ $(wait_status) == status=130 ]] || fail "Ctrl-C at a terminal: $(cat "$work/status" 2>/dev/null)"
+    for _ in $(seq 300); do
+        [[ -s $work/status ]] && break
+        sleep 0.1
+    done
+    [[ $(cat "$work/status" 2>/dev/null) == status=130 ]] ||
+        fail "Ctrl-C at a terminal: $(cat "$work/status" 2>/dev/null || echo "no end in 30 s")" \
+            "$(ps -t "$tty" -o pid=,stat=,wchan:24=,args= 2>&1)" "$(pane)"
     kill -CONT "$xvfb_pid"
     diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not as it was after Ctrl-C"
     ;;
