@@ -61,6 +61,7 @@ floor() {
     shift
     while ((high - low > 128)); do
         mid=$(((low + high) / 2))
+        # shellcheck disable=SC2053 # a pattern on purpose
         if [[ $(outcome "$mid" "$@") == $pattern ]]; then high=$mid; else low=$mid; fi
     done
     echo "$high"
