@@ -16,6 +16,8 @@ work=$(mktemp -d /tmp/quillbox-test.XXXXXX)
 cleanup() {
     local live
     live=$(jobs -p)
+    # A stopped server would never see its SIGTERM.
+    [[ -n ${xvfb_pid:-} ]] && kill -CONT "$xvfb_pid" 2>/dev/null
     [[ -n $live ]] && kill $live 2>/dev/null
     [[ -n ${tmux_socket:-} ]] && tmux -S "$tmux_socket" kill-server 2>/dev/null
     rm -rf "$work" "${pipe:-/nonexistent}"
@@ -185,6 +187,7 @@ own_display() {
     local num
     Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp -noreset \
         3>"$work/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
     for _ in $(seq 200); do
         num=$(tr -dc '0-9' <"$work/display")
         if [[ -n $num ]] && DISPLAY=:$num xdpyinfo >/dev/null 2>&1; then
@@ -280,8 +283,8 @@ horizontal_scrollbar() {
 keepers() {
     local p
     for p in /proc/[0-9]*; do
-        [[ $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null) == "quillbox --keep-clipboard " ]] || continue
-        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "${p#/proc/}"
+        [[ $(tr '\0' ' ' 2>/dev/null <"$p/cmdline") == "quillbox --keep-clipboard " ]] || continue
+        tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qx "DISPLAY=$DISPLAY" && echo "${p#/proc/}"
     done
 }
 
@@ -313,7 +316,7 @@ wait_frames_settle() {
 
 case $scenario in
 window | keys | copy | clipboard_manager | live | parent | settings | whole | names | wm_name | \
-    layout | no_gl | frames | select | wayland)
+    layout | no_gl | frames | select | wayland | keeper_source | stuck_server | low_memory)
     own_display
     ;;
 esac
@@ -864,6 +867,206 @@ no_gl)
     wait_exit "$child_pid"
     [[ $status == 0 ]] || fail "child of a destroyed parent: status $status"
     grep -q "X Error" "$work/qb.err" && fail "X errors reported"
+    ;;
+keeper_source)
+    # The keeper starts from the running program: also when a package
+    # upgrade removed or replaced quillbox's file while the dialog was open,
+    # the copied text outlives the dialog. And it keeps no directory busy:
+    # its working directory is /, whatever the dialog's was.
+    mkdir -p "$work/bin" "$work/mount"
+    for change in removed replaced; do
+        cp "$qb" "$work/bin/quillbox"
+        cd "$work/mount" || fail "cd"
+        qb=$work/bin/quillbox start_dialog "quillbox $change $$" "$report $change"
+        cd / || fail "cd /"
+        id=$(find_window "quillbox $change $$") || fail "$change: no window"
+        rm "$work/bin/quillbox"
+        if [[ $change == replaced ]]; then
+            printf '#!/bin/sh\necho ran >>"%s"\n' "$work/replacement-ran" >"$work/bin/quillbox"
+            chmod +x "$work/bin/quillbox"
+        fi
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        for _ in $(seq 30); do
+            xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1
+            sleep 0.2
+            got=$(clipboard)
+            [[ ${got%x} == "$report $change" ]] && break
+        done
+        [[ ${got%x} == "$report $change" ]] || fail "$change: the clipboard holds: ${got%x}"
+        close_dialog "quillbox $change $$"
+        wait_exit "$qb_pid"; [[ $status == 0 ]] || fail "$change: status $status"
+        got=$(clipboard)
+        [[ ${got%x} == "$report $change" ]] ||
+            fail "$change: after closing, the clipboard holds: ${got%x}"
+        keeper=$(keepers)
+        [[ -n $keeper ]] || fail "$change: no keeper"
+        [[ $(readlink "/proc/$keeper/exe") == *" (deleted)" ]] ||
+            fail "$change: the keeper runs $(readlink "/proc/$keeper/exe")"
+        [[ $(readlink "/proc/$keeper/cwd") == / ]] ||
+            fail "$change: the keeper's working directory is $(readlink "/proc/$keeper/cwd")"
+        [[ ! -e $work/replacement-ran ]] || fail "the file put in quillbox's place was run"
+        printf 'next' | xclip -selection clipboard
+        wait_no_keeper 10 || fail "$change: the keeper outlived the clipboard"
+    done
+    ;;
+stuck_server)
+    # A stop signal ends quillbox whatever SDL or Xlib waits on: with the X
+    # server stopped before the window could open, and while it is open. It
+    # then ends as the signal does by default, once SDL has had a moment to
+    # close the window. With the server answering, a stop closes the window
+    # cleanly: status 0. Started as from a terminal, the signals not ignored.
+    start_stoppable() {
+        env --default-signal=INT,TERM IMGUI_DIALOG_CAPTION="$1" "$qb" --show-message "$report" \
+            >"$work/qb.out" 2>>"$work/qb.err" &
+        qb_pid=$!
+    }
+    for sig in TERM INT; do
+        killed=$((128 + $(kill -l "$sig")))
+        kill -STOP "$xvfb_pid"
+        start_stoppable "quillbox stuck $sig $$"
+        sleep 1 # into SDL's start, waiting for the server's answer
+        kill -s "$sig" "$qb_pid"
+        wait_exit "$qb_pid"
+        kill -CONT "$xvfb_pid"
+        [[ $status == "$killed" ]] || fail "SIG$sig with the server stopped at start: status $status"
+
+        start_stoppable "quillbox open $sig $$"
+        find_window "quillbox open $sig $$" >/dev/null || fail "no window"
+        kill -STOP "$xvfb_pid"
+        kill -s "$sig" "$qb_pid"
+        wait_exit "$qb_pid"
+        kill -CONT "$xvfb_pid"
+        [[ $status == "$killed" ]] || fail "SIG$sig with the server stopped while open: status $status"
+
+        start_stoppable "quillbox answered $sig $$"
+        find_window "quillbox answered $sig $$" >/dev/null || fail "no window"
+        kill -s "$sig" "$qb_pid"
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "SIG$sig with the server answering: status $status"
+    done
+
+    # Ctrl-C at a terminal, the server stopped: it ends, the terminal as it was.
+    cat >"$work/run" <<SCRIPT
+stty -a >"$work/stty-before"
+trap : INT
+IMGUI_DIALOG_CAPTION="quillbox tty $$" "$qb" --show-message "$report"
+status=\$?
+stty -a >"$work/stty-after"
+echo "status=\$status" >"$work/status"
+SCRIPT
+    tmux_socket=$work/tmux
+    tmux -S "$tmux_socket" -f /dev/null new-session -d -x 80 -y 10 \
+        env DISPLAY="$DISPLAY" bash --norc --noprofile || fail "tmux"
+    kill -STOP "$xvfb_pid"
+    run_in_tmux
+    tty=$(tmux -S "$tmux_socket" display -p '#{pane_tty}')
+    for _ in $(seq 100); do
+        ps -t "$tty" -o comm= | grep -qx quillbox && break
+        sleep 0.1
+    done
+    sleep 1 # into SDL's start
+    tmux -S "$tmux_socket" send-keys C-c
+    for _ in $(seq 300); do
+        [[ -s $work/status ]] && break
+        sleep 0.1
+    done
+    [[ $(cat "$work/status" 2>/dev/null) == status=130 ]] ||
+        fail "Ctrl-C at a terminal: $(cat "$work/status" 2>/dev/null || echo "no end in 30 s")" \
+            "$(ps -t "$tty" -o pid=,stat=,wchan:24=,args= 2>&1)" "$(pane)"
+    kill -CONT "$xvfb_pid"
+    diff "$work/stty-before" "$work/stty-after" >&2 || fail "terminal not as it was after Ctrl-C"
+    ;;
+low_memory)
+    # Under an address-space limit (ulimit -v) quillbox shows its window or,
+    # without the memory for one, its text as the terminal form; it never
+    # dies of it. From 100 MB up: the window, drawn, and without a display
+    # the text. Below, down to where the loader cannot even map the
+    # program's libraries: one or the other.
+    if ldd "$qb" | grep -qE 'lib(asan|tsan)'; then
+        echo "skipped: the sanitizers reserve far more address space than any limit here"
+        exit 77
+    fi
+    printf '%s' "$report" >"$work/report"
+    # limited KB VAR=VALUE...: quillbox in the background under that limit.
+    limited() {
+        local limit=$1
+        shift
+        (ulimit -v "$limit" && exec env "$@" "$qb" --show-message "$report") >"$work/qb.out" \
+            2>"$work/limited.err" &
+        qb_pid=$!
+    }
+    for mb in 100 150 200 400; do
+        limited $((mb * 1024)) IMGUI_DIALOG_CAPTION="quillbox $mb MB $$"
+        id=$(find_window "quillbox $mb MB $$") ||
+            { wait_exit "$qb_pid"; fail "$mb MB: no window (status $status)"; }
+        shoot "$id" "$artefacts/low-memory-$mb.png" || fail "$mb MB: window stays blank"
+        ink=$(text_ink "$artefacts/low-memory-$mb.png")
+        awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "$mb MB: no text ($ink)"
+        close_dialog "quillbox $mb MB $$"
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] || fail "$mb MB: status $status"
+        limited $((mb * 1024)) -u DISPLAY
+        wait_exit "$qb_pid"
+        [[ $status == 0 ]] && cmp -s "$work/report" "$work/qb.out" ||
+            fail "$mb MB without a display: status $status, printed $(head -c 80 "$work/qb.out")"
+    done
+
+    # A GL renderer asked for by name: Mesa's software driver died of SIGSEGV
+    # under 400 MB while it made its objects. Under a limit that tight the
+    # dialog draws with SDL's software renderer instead.
+    limited $((400 * 1024)) IMGUI_DIALOG_CAPTION="quillbox gl $$" SDL_RENDER_DRIVER=opengl
+    id=$(find_window "quillbox gl $$") ||
+        { wait_exit "$qb_pid"; fail "400 MB with SDL_RENDER_DRIVER=opengl: no window (status $status)"; }
+    shoot "$id" "$artefacts/low-memory-gl.png" || fail "400 MB, opengl asked for: window stays blank"
+    close_dialog "quillbox gl $$"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "400 MB with SDL_RENDER_DRIVER=opengl: status $status"
+
+    # probe KB: how quillbox fares under that limit, in $outcome: window,
+    # printed (the text on standard output, status 0), unloadable (the
+    # loader gave up before quillbox ran) or what else happened.
+    probe() {
+        limited "$1" IMGUI_DIALOG_CAPTION="quillbox probe $$"
+        outcome=""
+        for _ in $(seq 200); do
+            kill -0 "$qb_pid" 2>/dev/null || break
+            if xdotool search --onlyvisible --pid "$qb_pid" >/dev/null 2>&1; then
+                outcome=window
+                kill -TERM "$qb_pid"
+                break
+            fi
+            sleep 0.05
+        done
+        wait_exit "$qb_pid"
+        if [[ $outcome == window ]]; then
+            [[ $status == 0 ]] || outcome="a window, then status $status"
+        elif [[ $status == 0 ]] && cmp -s "$work/report" "$work/qb.out"; then
+            outcome=printed
+        elif [[ $status == 127 ]] && grep -q "error while loading shared libraries" "$work/limited.err"; then
+            outcome=unloadable
+        else
+            outcome="status $status, printed '$(head -c 80 "$work/qb.out")'"
+        fi
+    }
+    # The least limit that gives a window, to 256 KB, by halving; then every
+    # limit in the 4 MB below it, where memory runs out at every step of the
+    # window's making in turn (the font's glyphs, its texture, ...).
+    low=8192 high=$((100 * 1024))
+    while ((high - low > 256)); do
+        mid=$(((low + high) / 2))
+        probe "$mid"
+        case $outcome in
+        window) high=$mid ;;
+        printed | unloadable) low=$mid ;;
+        *) fail "under $mid KB: $outcome" ;;
+        esac
+    done
+    for ((limit = high - 128; limit > high - 4096; limit -= 128)); do
+        probe "$limit"
+        [[ $outcome == window || $outcome == printed || $outcome == unloadable ]] ||
+            fail "under $limit KB: $outcome"
+    done
+    echo "a window from about $high KB of address space" | tee "$artefacts/low-memory-floor.txt"
     ;;
 fallback)
     # No display, or one that does not answer: the text on standard output.

@@ -1,14 +1,14 @@
 #include "clipboard_keeper.h"
 
+#include "own_program.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
@@ -35,14 +35,6 @@ int keeper_socket = -1;
 
 // --- The dialog's side ---------------------------------------------------------
 
-std::optional<std::string> own_executable() {
-    std::array<char, PATH_MAX> path{};
-    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0)
-        return std::nullopt;
-    return std::string(path.data(), std::size_t(n));
-}
-
 bool send_all(int fd, const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -65,23 +57,6 @@ bool keeper_says_ready(int fd) {
     while (ready < 0 && errno == EINTR);
     char answer = 0;
     return ready > 0 && ::read(fd, &answer, 1) == 1 && answer == '1';
-}
-
-// Runs between fork and exec of a process that may have other threads, so
-// only async-signal-safe calls. The middle process leaves at once: the keeper
-// is nobody's child to wait for and outlives the dialog in its own session.
-[[noreturn]] void exec_keeper(const char* executable, int channel) {
-    if (::fork() != 0)
-        ::_exit(0);
-    ::setsid();
-    ::dup2(channel, STDIN_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::close_range(3, ~0U, 0); // no pipe, socket or display of the dialog stays open
-    const char* const argv[] = {"quillbox", keeper_argument, nullptr};
-    ::execv(executable, const_cast<char* const*>(argv));
-    ::_exit(127);
 }
 
 // --- The keeper's side -----------------------------------------------------------
@@ -321,15 +296,16 @@ bool wait_for_input(const keeper& k, keeper_state& state) {
 } // namespace
 
 bool copy_through_keeper(const std::string& text) {
-    const auto executable = own_executable();
-    if (!executable)
-        return false;
     int channel[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
         return false;
     const pid_t middle = ::fork();
-    if (middle == 0)
-        exec_keeper(executable->c_str(), channel[1]);
+    if (middle == 0) {
+        // The process may have other threads: from here to the exec, only
+        // async-signal-safe calls.
+        const char* const argv[] = {"quillbox", keeper_argument, nullptr};
+        start_own_helper(argv, channel[1]);
+    }
     ::close(channel[1]);
     if (middle > 0) {
         while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {

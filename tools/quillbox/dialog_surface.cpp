@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace about::quillbox {
@@ -59,6 +60,17 @@ SDL_Renderer* make_renderer(SDL_Window* window, Uint32 flags) {
     return SDL_CreateRenderer(window, -1, flags);
 }
 
+// Mesa's software GL driver (LLVM with it) does not live through running out
+// of address space while it makes its objects: under ulimit -v 400000 it
+// died of SIGSEGV every time, at 250 MB too. Under a limit below 1 GiB no GL
+// renderer is tried, SDL_RENDER_DRIVER's included; SDL's software renderer
+// gets by with some 30 MB.
+bool room_for_gl() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           limit.rlim_cur >= (rlim_t(1) << 30);
+}
+
 } // namespace
 
 bool open_surface(dialog_surface& s, const char* caption, int width, int height) {
@@ -66,8 +78,13 @@ bool open_surface(dialog_surface& s, const char* caption, int width, int height)
     const bool named = chosen && *chosen;
     // 0: whichever SDL_RENDER_DRIVER names.
     const Uint32 attempts[] = {0, SDL_RENDERER_SOFTWARE, SDL_RENDERER_ACCELERATED};
+    const bool gl_allowed = room_for_gl();
     for (const Uint32 flags : attempts) {
         if (flags == 0 && !named)
+            continue;
+        const bool software = flags == SDL_RENDERER_SOFTWARE ||
+                              (flags == 0 && std::string_view(chosen) == "software");
+        if (!software && !gl_allowed)
             continue;
         // Hidden until it knows its parent: window managers read that when it maps.
         s.window =

@@ -4,6 +4,7 @@
 #include "dialog_surface.h"
 #include "pipe_reader.h"
 #include "scale.h"
+#include "stop_signals.h"
 #include "theme.h"
 #include "window_icon.h"
 #include "window_system.h"
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <imgui.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -204,11 +206,26 @@ void load_font(ImGuiIO& io, float size) {
     io.Fonts->AddFontDefault(&config);
 }
 
+// Dear ImGui takes every allocation to succeed and writes through the null
+// pointer of one that failed, which a tight address-space limit (ulimit -v)
+// brings about while the font is built. Failing loudly instead, the window
+// is given up and the text goes to the terminal form (run_dialog_window).
+void* imgui_allocate(std::size_t size, void*) {
+    if (void* memory = std::malloc(size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void imgui_free(void* memory, void*) {
+    std::free(memory);
+}
+
 // The context, look and font come before the window's size, which depends on
 // them. The font is made at its size on the screen (its size at 100 % times
 // the scale factor), so that its glyphs are drawn as they were made.
 void start_imgui(const dialog_settings& settings, float scale) {
     IMGUI_CHECKVERSION();
+    ImGui::SetAllocatorFunctions(imgui_allocate, imgui_free);
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // a dialog has nothing to remember between runs
@@ -642,9 +659,10 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
 
 } // namespace
 
-window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
-    if (!start_video())
-        return window_outcome::unavailable;
+namespace {
+
+// The dialog, from a started SDL to its SDL_Quit.
+window_outcome show_dialog(const dialog_settings& settings, const std::string& text) {
     // The desktop's scale comes first: the font, and so the window's size,
     // depend on it. The window is then made at its size: one resized before
     // it is shown may draw its first frame at the old size (SDL 3 under
@@ -704,6 +722,32 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
         SDL_DestroyWindow(parent); // forgets the foreign window, leaves it alone
     SDL_Quit();
     return window_outcome::closed;
+}
+
+} // namespace
+
+window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
+    // Outlives SDL_Quit, which waits on the server too.
+    stop_signal_guard stops;
+    // SDL's events first: they bring SDL's handlers for SIGINT and SIGTERM,
+    // which are wrapped before any display is opened, since that alone can
+    // wait for ever on a server that does not answer. (A later SDL_Quit
+    // leaves the wrapper in place, and SDL_Init then keeps it.)
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        SDL_Quit();
+        return window_outcome::unavailable;
+    }
+    stops.wrap_installed_handlers();
+    if (!start_video())
+        return window_outcome::unavailable;
+    try {
+        return show_dialog(settings, text);
+    } catch (const std::bad_alloc&) {
+        // Out of memory half-way: Dear ImGui's state is not to be trusted
+        // and stays as it is; the window goes with SDL.
+        SDL_Quit();
+        return window_outcome::unavailable;
+    }
 }
 
 } // namespace about::quillbox

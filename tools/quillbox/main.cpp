@@ -3,7 +3,9 @@
 #include "clipboard_keeper.h"
 #include "command_line.h"
 #include "dialog_window.h"
+#include "own_program.h"
 #include "settings.h"
+#include "stop_signals.h"
 #include "terminal.h"
 
 #include <cerrno>
@@ -44,11 +46,16 @@ void hold_standard_descriptors() {
 }
 
 int show_message(const std::string& text) {
+    // Before SDL starts any thread; the clipboard keeper starts from it.
+    hold_own_program();
     const dialog_settings settings = read_settings(process_env);
     // Without a display SDL might try the console's graphics, which a user at
     // a text terminal does not want; the terminal form serves them.
     if (display_announced() && run_dialog_window(settings, text) == window_outcome::closed)
         return 0;
+    // Told to stop while a window was being tried: no terminal form then.
+    if (const int sig = stop_signal_received())
+        end_by_signal(sig);
     return run_terminal(settings, text);
 }
 
