@@ -153,10 +153,10 @@ TEST(RealHiddenContext, TheWindowIsNeverMappedAndLeavesTheCompositorAlone) {
 TEST(RealHiddenContext, AContextTheDisplayRefusesFailsQuietly) {
     const auto settings = test::gl_refusals();
     ASSERT_FALSE(settings.empty()) << "no setting makes glxinfo fail here";
-    for (const auto& [name, value] : settings) {
-        SCOPED_TRACE(name);
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.first);
         in_fresh_process([&] {
-            env_set(name, value);
+            env_set(setting.first, setting.second);
             std::string answers;
             const std::string printed = test::printed_by(
                 [&] { answers = gpu_manufacturer() + gpu_renderer() + gpu_memory(true); });
