@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Part of the text can be selected, with the pointer or with keys, and
+# copied with Ctrl+C: the first line alone, either way.
+. "${0%/*}/common.sh" select "$@"
+own_display
+start_dialog "quillbox select $$" "$report"
+id=$(find_window "quillbox select $$") || fail "no window"
+shoot "$id" "$work/select.png" || fail "window stays blank"
+eval "$(xdotool getwindowgeometry --shell "$id")"
+first_line=${report%%$'\n'*}
+# Dragged from the left of the first line to past its end.
+got=""
+for _ in $(seq 10); do
+    xdotool windowraise "$id" mousemove --window "$id" 20 22 mousedown 1 \
+        mousemove --window "$id" $((WIDTH / 2)) 22 mousemove --window "$id" $((WIDTH - 30)) 22 \
+        mouseup 1
+    sleep 0.2
+    xdotool windowfocus "$id" key --window "$id" ctrl+c
+    sleep 0.2
+    got=$(clipboard)
+    [[ ${got%x} == "$first_line" ]] && break
+done
+[[ ${got%x} == "$first_line" ]] || fail "dragged over the first line, copied: ${got%x}"
+printf 'other' | xclip -selection clipboard
+# Clicked at its start, then Shift+End.
+for _ in $(seq 10); do
+    xdotool windowraise "$id" mousemove --window "$id" 20 22 click 1
+    sleep 0.2
+    # Shift held a moment before End, as a hand presses it.
+    xdotool windowfocus "$id" keydown shift
+    sleep 0.1
+    xdotool key End
+    sleep 0.1
+    xdotool keyup shift
+    sleep 0.2
+    xdotool windowfocus "$id" key --window "$id" ctrl+c
+    sleep 0.2
+    got=$(clipboard)
+    [[ ${got%x} == "$first_line" ]] && break
+done
+[[ ${got%x} == "$first_line" ]] || fail "Shift+End from the line's start, copied: ${got%x}"
+close_dialog "quillbox select $$"
+wait_exit "$qb_pid"
+[[ $status == 0 ]] || fail "status $status"
+echo "ok: $scenario"
