@@ -80,8 +80,9 @@ SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
 // drew; the first two of either count.
 void frame_shown() {
     static int frames = 0;
-    if (++frames <= 2)
+    if (++frames <= 2) {
         stage(frames == 1 ? "first-frame" : "second-frame");
+    }
 }
 
 void SDL_GL_SwapWindow(SDL_Window* window) {

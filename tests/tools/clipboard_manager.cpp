@@ -17,18 +17,20 @@ bool fetch_clipboard(Display* d, Window w, std::string& text) {
     const Atom into = XInternAtom(d, "SAVED", False);
     XConvertSelection(d, clipboard, utf8, into, w, CurrentTime);
     XEvent event;
-    do
+    do {
         XNextEvent(d, &event);
-    while (event.type != SelectionNotify);
-    if (event.xselection.property == None)
+    } while (event.type != SelectionNotify);
+    if (event.xselection.property == None) {
         return false;
+    }
     Atom type = None;
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, w, into, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                           &left, &data) != Success)
+                           &left, &data) != Success) {
         return false;
+    }
     text.assign(reinterpret_cast<const char*>(data), count);
     XFree(data);
     return true;
@@ -42,21 +44,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
-    if (!d)
+    if (!d) {
         return 1;
+    }
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     const Atom manager = XInternAtom(d, "CLIPBOARD_MANAGER", False);
     const Atom save_targets = XInternAtom(d, "SAVE_TARGETS", False);
     XSetSelectionOwner(d, manager, w, CurrentTime);
-    if (XGetSelectionOwner(d, manager) != w)
+    if (XGetSelectionOwner(d, manager) != w) {
         return 1;
+    }
     std::puts("ready");
     std::fflush(stdout);
     while (true) {
         XEvent event;
         XNextEvent(d, &event);
-        if (event.type != SelectionRequest)
+        if (event.type != SelectionRequest) {
             continue;
+        }
         const XSelectionRequestEvent request = event.xselectionrequest;
         std::string text;
         const bool saved = request.selection == manager && request.target == save_targets &&
@@ -76,8 +81,9 @@ int main(int argc, char** argv) {
         reply.xselection.time = request.time;
         XSendEvent(d, request.requestor, False, NoEventMask, &reply);
         XSync(d, False);
-        if (saved)
+        if (saved) {
             break;
+        }
     }
     XCloseDisplay(d);
     return 0;

@@ -166,8 +166,9 @@ TEST_F(PipeReader, ReadsNothingButAFifoOfThisUser) {
 }
 
 TEST_F(PipeReader, IgnoresAnotherUsersFifo) {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a fifo to another user";
+    }
     make_fifo();
     ASSERT_EQ(::chown(path_.c_str(), 65534, 65534), 0);
     const int keeper = ::open(path_.c_str(), O_RDWR | O_NONBLOCK);

@@ -37,8 +37,9 @@ TEST(QuillboxScale, Factors) {
         {"150%", none},
         {std::nullopt, none},
     };
-    for (const auto& [text, want] : cases)
+    for (const auto& [text, want] : cases) {
         EXPECT_DOUBLE_EQ(or_none(parse_scale(text)), want) << (text ? *text : "(unset)");
+    }
 }
 
 TEST(QuillboxScale, FontSizeOnTheScreen) {
@@ -52,8 +53,9 @@ TEST(QuillboxScale, FontSizeOnTheScreen) {
         {128, 4, 256},                    // but no further than 256 px
         {100, 3, 256},     {6, 0.5, 3},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(scaled_font_size(c.size, c.factor), c.want) << c.size << " x " << c.factor;
+    }
 }
 
 TEST(QuillboxScale, XftDpiFromResources) {
@@ -83,8 +85,9 @@ TEST(QuillboxScale, XftDpiFromResources) {
         {"Xft.dpi:\t480\n", none}, // 5
         {"Xft.dpi 192\n", none},
     };
-    for (const auto& [text, want] : cases)
+    for (const auto& [text, want] : cases) {
         EXPECT_DOUBLE_EQ(or_none(scale_from_resources(text)), want) << (text ? *text : "(unset)");
+    }
 }
 
 TEST(QuillboxScale, FirstSourceThatGivesAFactor) {
@@ -170,8 +173,9 @@ TEST(QuillboxScale, FirstSourceThatGivesAFactor) {
     for (const auto& r : rows) {
         const auto lookup = [&r](const char* name) -> std::optional<std::string> {
             const auto it = r.env.find(name);
-            if (it == r.env.end())
+            if (it == r.env.end()) {
                 return std::nullopt;
+            }
             return it->second;
         };
         const desktop_scale got = find_scale(lookup, r.offered);

@@ -20,8 +20,9 @@ TEST(QuillboxSettings, ThemeNumbers) {
         {"-1", theme_kind::custom},         {"2.5", theme_kind::custom},
         {"light", theme_kind::custom},      {"99999999999999999999", theme_kind::custom},
     };
-    for (const auto& [text, want] : cases)
+    for (const auto& [text, want] : cases) {
         EXPECT_EQ(parse_theme(text), want) << (text ? *text : "(unset)");
+    }
 }
 
 TEST(QuillboxSettings, ColourComponents) {
@@ -31,8 +32,9 @@ TEST(QuillboxSettings, ColourComponents) {
         {"inf", -1.0f},      {"0,5", -1.0f}, {"", -1.0f},           {"half", -1.0f},
         {"0.5x", -1.0f},     {"1e-1", 0.1f}, {std::nullopt, -1.0f},
     };
-    for (const auto& [text, want] : cases)
+    for (const auto& [text, want] : cases) {
         EXPECT_FLOAT_EQ(parse_component(text, -1.0f), want) << (text ? *text : "(unset)");
+    }
 }
 
 TEST(QuillboxSettings, WidthAndFontSize) {
@@ -44,15 +46,17 @@ TEST(QuillboxSettings, WidthAndFontSize) {
         {"1e3", 800},        {"99999999999999999999", 800},
         {std::nullopt, 800},
     };
-    for (const auto& [text, want] : widths)
+    for (const auto& [text, want] : widths) {
         EXPECT_EQ(parse_width(text), want) << (text ? *text : "(unset)");
+    }
 
     const std::pair<opt, float> sizes[] = {
         {"20", 20.0f}, {"14.5", 14.5f}, {"6", 6.0f},    {"5.9", 20.0f}, {"0", 20.0f},
         {"-3", 20.0f}, {"1e9", 20.0f},  {"nan", 20.0f}, {"big", 20.0f}, {std::nullopt, 20.0f},
     };
-    for (const auto& [text, want] : sizes)
+    for (const auto& [text, want] : sizes) {
         EXPECT_FLOAT_EQ(parse_font_size(text), want) << (text ? *text : "(unset)");
+    }
 }
 
 TEST(QuillboxSettings, CaptionAndParent) {
@@ -74,8 +78,9 @@ TEST(QuillboxSettings, CaptionAndParent) {
         {"window", std::nullopt},
         {std::nullopt, std::nullopt},
     };
-    for (const auto& [text, want] : parents)
+    for (const auto& [text, want] : parents) {
         EXPECT_EQ(parse_parent_window(text), want) << (text ? *text : "(unset)");
+    }
 }
 
 TEST(QuillboxSettings, ProcessIdNamesThePipeOnlyWhenItIsPlainDigits) {
@@ -92,8 +97,9 @@ TEST(QuillboxSettings, ProcessIdNamesThePipeOnlyWhenItIsPlainDigits) {
         {"12345678901", std::nullopt},
         {std::nullopt, std::nullopt},
     };
-    for (const auto& [text, want] : cases)
+    for (const auto& [text, want] : cases) {
         EXPECT_EQ(parse_pid(text), want) << (text ? *text : "(unset)");
+    }
     EXPECT_EQ(live_pipe_path("4242"), "/tmp/IMGUI_DIALOG_PIPE_4242");
 }
 
@@ -103,8 +109,9 @@ const std::map<std::string, std::string> tool_defaults(test::expected_defaults.b
 
 env_lookup lookup_in(const std::map<std::string, std::string>& env) {
     return [&env](const char* name) -> std::optional<std::string> {
-        if (auto it = env.find(name); it != env.end())
+        if (auto it = env.find(name); it != env.end()) {
             return it->second;
+        }
         return std::nullopt;
     };
 }
@@ -162,8 +169,9 @@ TEST(QuillboxCommandLine, AcceptsOnlyItsThreeForms) {
         {{"hi", "--show-message"}, command_kind::usage_error},
         {{"--show-message=hi"}, command_kind::usage_error},
     };
-    for (const auto& [a, want] : cases)
+    for (const auto& [a, want] : cases) {
         EXPECT_EQ(parse_command_line(a).kind, want) << ::testing::PrintToString(a);
+    }
     EXPECT_EQ(parse_command_line({"--show-message", "a\n\"b\"\n"}).message, "a\n\"b\"\n");
 }
 

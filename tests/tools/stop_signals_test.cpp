@@ -25,15 +25,17 @@ void install_toolkit_handlers() {
     for (int sig : {SIGINT, SIGTERM}) {
         struct sigaction old {};
         ::sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_DFL)
+        if (old.sa_handler == SIG_DFL) {
             std::signal(sig, toolkit_handler);
+        }
     }
 }
 
 // Waits for a signal to be handled (or the process to end of one).
 void wait_for(volatile std::sig_atomic_t& flag) {
-    while (flag == 0)
+    while (flag == 0) {
         ::pause();
+    }
 }
 
 TEST(StopSignals, AStopTheToolkitAnswersEndsNothing) {
@@ -70,8 +72,9 @@ TEST(StopSignals, AStopNobodyAnswersEndsTheProcessAsTheSignalWould) {
                 install_toolkit_handlers();
                 guard.wrap_installed_handlers();
                 std::raise(sig);
-                for (;;)
+                for (;;) {
                     ::pause();
+                }
             },
             ::testing::KilledBySignal(sig), "")
             << "signal " << sig;

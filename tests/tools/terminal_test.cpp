@@ -11,15 +11,17 @@ using frame_t = std::vector<std::string>;
 
 std::string numbered_lines(int count) {
     std::string text;
-    for (int i = 1; i <= count; ++i)
+    for (int i = 1; i <= count; ++i) {
         text += "line " + std::to_string(i) + "\n";
+    }
     return text;
 }
 
 std::size_t characters(const std::string& row) {
     std::size_t n = 0;
-    for (const char c : row)
+    for (const char c : row) {
         n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    }
     return n;
 }
 
@@ -61,8 +63,9 @@ TEST(QuillboxTerminal, FormEndsInALineFeedAndDefusesControlCharacters) {
         {"\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\n",
          "\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\n"},
     };
-    for (const auto& [in, want] : cases)
+    for (const auto& [in, want] : cases) {
         EXPECT_EQ(terminal_form(in), want) << in;
+    }
 }
 
 TEST(QuillboxTerminal, FrameWrapsLongLinesAndEndsWithTheHint) {
@@ -82,8 +85,9 @@ TEST(QuillboxTerminal, FrameWrapsLongLinesAndEndsWithTheHint) {
         {"\tx\n", 80, 24, {"        x", hint}},
         {"a\x1b[Hb\n", 80, 24, {"a?[Hb", hint}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(live_frame(c.text, c.columns, c.rows), c.frame) << c.text << " @" << c.columns;
+    }
 }
 
 // Under a UTF-8 locale, as quillbox sets it from the environment.
@@ -102,8 +106,9 @@ class utf8_locale {
 
 TEST(QuillboxTerminal, FrameCountsTheColumnsTheTerminalGivesEachCharacter) {
     const utf8_locale locale;
-    if (!locale.ok())
+    if (!locale.ok()) {
         GTEST_SKIP() << "no C.UTF-8 locale";
+    }
     const std::string zh = "\xe4\xb8\xad\xe6\x96\x87"; // two characters, two columns each
     const std::string e = "e\xcc\x81";                 // e and a combining acute: one column
     const struct {
@@ -133,8 +138,9 @@ TEST(QuillboxTerminal, FrameCountsTheColumnsTheTerminalGivesEachCharacter) {
          4,
          {zh, zh, zh, "(1 "}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(live_frame(c.text, c.columns, c.rows), c.frame) << c.why;
+    }
     EXPECT_EQ(frame_rows({zh + zh + zh}, 4), 3u);
     EXPECT_EQ(redraw_bytes({zh, "h"}, 0, 4), "\r" + zh + "\r\nh\x1b[J")
         << "a row that fills the terminal needs no clearing";
@@ -164,8 +170,9 @@ TEST(QuillboxTerminal, FrameNeverOutgrowsTheTerminal) {
             const auto frame = live_frame(text, columns, rows);
             ASSERT_FALSE(frame.empty());
             EXPECT_LE(frame.size(), std::size_t(rows)) << columns << "x" << rows;
-            for (const auto& row : frame)
+            for (const auto& row : frame) {
                 EXPECT_LE(characters(row), std::size_t(columns)) << row;
+            }
             // The last row stops short of the edge, where the cursor would
             // wait to wrap.
             EXPECT_LT(characters(frame.back()), std::size_t(columns));

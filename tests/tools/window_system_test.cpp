@@ -29,9 +29,10 @@ TEST(QuillboxWindowSystem, VideoDriverAttempts) {
         {"dummy", true, {"dummy"}, "another driver as asked (the dialog then declines it)"},
         {" , ", false, {"x11"}, "only separators: as unset"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(video_driver_attempts(c.requested, c.wayland_usable), c.want)
             << "'" << c.requested << "' " << c.wayland_usable << ": " << c.why;
+    }
 }
 
 TEST(QuillboxWindowSystem, MayOpenWayland) {
@@ -39,8 +40,9 @@ TEST(QuillboxWindowSystem, MayOpenWayland) {
         {"", true},     {" ", true},           {"wayland", true}, {"x11,Wayland", true},
         {"x11", false}, {"x11,kmsdrm", false}, {"dummy", false},  {"waylandx", false},
     };
-    for (const auto& [drivers, want] : cases)
+    for (const auto& [drivers, want] : cases) {
         EXPECT_EQ(may_open_wayland(drivers), want) << "'" << drivers << "'";
+    }
 }
 
 TEST(QuillboxWindowSystem, Latin1FromUtf8) {
@@ -65,8 +67,9 @@ TEST(QuillboxWindowSystem, Latin1FromUtf8) {
         {"\xe9", std::nullopt, "Latin-1 itself is not UTF-8"},
         {"\x80", std::nullopt, "a stray continuation byte"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(latin1_from_utf8(c.utf8), c.want) << c.why;
+    }
 }
 
 } // namespace

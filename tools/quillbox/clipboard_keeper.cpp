@@ -40,10 +40,12 @@ bool send_all(int fd, const std::string& bytes) {
     while (sent < bytes.size()) {
         // MSG_NOSIGNAL: a keeper that died must not take the dialog with it.
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             return false;
+        }
         sent += std::size_t(n);
     }
     return true;
@@ -52,9 +54,9 @@ bool send_all(int fd, const std::string& bytes) {
 bool keeper_says_ready(int fd) {
     pollfd p{fd, POLLIN, 0};
     int ready;
-    do
+    do {
         ready = ::poll(&p, 1, keeper_start_ms);
-    while (ready < 0 && errno == EINTR);
+    } while (ready < 0 && errno == EINTR);
     char answer = 0;
     return ready > 0 && ::read(fd, &answer, 1) == 1 && answer == '1';
 }
@@ -66,20 +68,24 @@ std::optional<std::string> read_text(int fd) {
     std::string header;
     char c = 0;
     while (::read(fd, &c, 1) == 1 && c != '\n') {
-        if (c < '0' || c > '9' || header.size() > 9)
+        if (c < '0' || c > '9' || header.size() > 9) {
             return std::nullopt;
+        }
         header += c;
     }
-    if (c != '\n' || header.empty() || std::stoull(header) > max_text)
+    if (c != '\n' || header.empty() || std::stoull(header) > max_text) {
         return std::nullopt;
+    }
     std::string text(std::stoull(header), '\0');
     std::size_t got = 0;
     while (got < text.size()) {
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             return std::nullopt;
+        }
         got += std::size_t(n);
     }
     return text;
@@ -143,8 +149,9 @@ bool convert(const keeper& k, Window requestor, Atom target, Atom property) {
         target == a.utf8 || target == a.text_plain_utf8 || target == a.text || target == XA_STRING;
     // A text too big for one request would need the incremental protocol;
     // reports are far smaller.
-    if (!textual || k.text.size() > k.max_property)
+    if (!textual || k.text.size() > k.max_property) {
         return false;
+    }
     // The bytes go out as given; only their label follows the request.
     const Atom type = target == XA_STRING ? XA_STRING : a.utf8;
     XChangeProperty(k.display, requestor, property, type, 8, PropModeReplace,
@@ -162,15 +169,17 @@ bool convert_multiple(const keeper& k, Window requestor, Atom property) {
     if (XGetWindowProperty(k.display, requestor, property, 0, 1024, False, k.atom.atom_pair, &type,
                            &format, &count, &left, &data) != Success ||
         format != 32 || !data) {
-        if (data)
+        if (data) {
             XFree(data);
+        }
         return false;
     }
     std::vector<Atom> pairs(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
     XFree(data);
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        if (pairs[i] == k.atom.multiple || !convert(k, requestor, pairs[i], pairs[i + 1]))
+        if (pairs[i] == k.atom.multiple || !convert(k, requestor, pairs[i], pairs[i + 1])) {
             pairs[i + 1] = None;
+        }
     }
     XChangeProperty(k.display, requestor, property, k.atom.atom_pair, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(pairs.data()), int(pairs.size()));
@@ -199,8 +208,9 @@ void answer(const keeper& k, const XSelectionRequestEvent& request) {
 
 bool take_clipboard(keeper& k) {
     k.display = XOpenDisplay(nullptr);
-    if (!k.display)
+    if (!k.display) {
         return false;
+    }
     // A requestor that vanished mid-answer must not end us.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     k.atom = intern_atoms(k.display);
@@ -217,8 +227,9 @@ bool take_clipboard(keeper& k) {
 
 // Asks the clipboard manager, if one runs, to take our text; true when asked.
 bool ask_manager(const keeper& k) {
-    if (XGetSelectionOwner(k.display, k.atom.manager) == None)
+    if (XGetSelectionOwner(k.display, k.atom.manager) == None) {
         return false;
+    }
     const Atom wanted[] = {k.atom.utf8, XA_STRING};
     XChangeProperty(k.display, k.window, k.atom.save_property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(wanted), int(std::size(wanted)));
@@ -238,8 +249,9 @@ phase on_event(const keeper& k, const XEvent& event, phase now) {
     case SelectionClear:
         return phase::finished; // another program has the clipboard now
     case SelectionNotify:
-        if (now == phase::handing_over && event.xselection.selection == k.atom.manager)
+        if (now == phase::handing_over && event.xselection.selection == k.atom.manager) {
             return event.xselection.property != None ? phase::finished : phase::keeping;
+        }
         return now;
     default:
         return now;
@@ -253,25 +265,28 @@ struct keeper_state {
 
 void enter(keeper_state& state, phase next) {
     state.now = next;
-    if (next == phase::handing_over)
+    if (next == phase::handing_over) {
         state.deadline = keeper_clock::now() + handover_time;
-    else if (next == phase::keeping)
+    } else if (next == phase::keeping) {
         state.deadline = keeper_clock::now() + keeper_lifetime;
+    }
 }
 
 void handle_events(const keeper& k, keeper_state& state) {
     while (state.now != phase::finished && XPending(k.display) > 0) {
         XEvent event;
         XNextEvent(k.display, &event);
-        if (const phase next = on_event(k, event, state.now); next != state.now)
+        if (const phase next = on_event(k, event, state.now); next != state.now) {
             enter(state, next);
+        }
     }
     XFlush(k.display);
 }
 
 int milliseconds_until(keeper_clock::time_point deadline) {
-    if (deadline == keeper_clock::time_point::max())
+    if (deadline == keeper_clock::time_point::max()) {
         return -1;
+    }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - keeper_clock::now());
     return int(std::max<long long>(left.count(), 0) + 1);
@@ -283,13 +298,16 @@ bool wait_for_input(const keeper& k, keeper_state& state) {
     std::array<pollfd, 2> fds{pollfd{ConnectionNumber(k.display), POLLIN, 0},
                               pollfd{STDIN_FILENO, POLLIN, 0}};
     const nfds_t count = state.now == phase::dialog_open ? 2 : 1;
-    if (::poll(fds.data(), count, milliseconds_until(state.deadline)) < 0)
+    if (::poll(fds.data(), count, milliseconds_until(state.deadline)) < 0) {
         return errno == EINTR;
-    if (fds[0].revents & (POLLERR | POLLHUP))
+    }
+    if (fds[0].revents & (POLLERR | POLLHUP)) {
         return false;
+    }
     char ignored[64];
-    if (count == 2 && fds[1].revents && ::read(STDIN_FILENO, ignored, sizeof ignored) <= 0)
+    if (count == 2 && fds[1].revents && ::read(STDIN_FILENO, ignored, sizeof ignored) <= 0) {
         enter(state, ask_manager(k) ? phase::handing_over : phase::keeping); // the dialog ended
+    }
     return true;
 }
 
@@ -297,8 +315,9 @@ bool wait_for_input(const keeper& k, keeper_state& state) {
 
 bool copy_through_keeper(const std::string& text) {
     int channel[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
         return false;
+    }
     const pid_t middle = ::fork();
     if (middle == 0) {
         // The process may have other threads: from here to the exec, only
@@ -319,8 +338,9 @@ bool copy_through_keeper(const std::string& text) {
         return false;
     }
     // The earlier keeper has lost the clipboard to this one and is ending.
-    if (keeper_socket >= 0)
+    if (keeper_socket >= 0) {
         ::close(keeper_socket);
+    }
     keeper_socket = channel[0];
     return true;
 }
@@ -329,28 +349,34 @@ int run_clipboard_keeper() {
     // Only a dialog starts a keeper, through a socket; typed at a terminal
     // the argument would otherwise wait for input.
     struct stat input {};
-    if (::fstat(STDIN_FILENO, &input) != 0 || !S_ISSOCK(input.st_mode))
+    if (::fstat(STDIN_FILENO, &input) != 0 || !S_ISSOCK(input.st_mode)) {
         return 2;
+    }
     std::signal(SIGPIPE, SIG_IGN);
     keeper k;
     auto text = read_text(STDIN_FILENO);
-    if (!text)
+    if (!text) {
         return 1;
+    }
     k.text = std::move(*text);
-    if (!take_clipboard(k))
+    if (!take_clipboard(k)) {
         return 1;
-    if (!send_all(STDIN_FILENO, "1"))
+    }
+    if (!send_all(STDIN_FILENO, "1")) {
         return 1;
+    }
 
     keeper_state state;
     while (state.now != phase::finished) {
         handle_events(k, state);
-        if (state.now == phase::finished)
+        if (state.now == phase::finished) {
             break;
-        if (keeper_clock::now() >= state.deadline)
+        }
+        if (keeper_clock::now() >= state.deadline) {
             enter(state, state.now == phase::handing_over ? phase::keeping : phase::finished);
-        else if (!wait_for_input(k, state))
+        } else if (!wait_for_input(k, state)) {
             break; // the display went away
+        }
     }
     XCloseDisplay(k.display);
     return 0;

@@ -5,14 +5,18 @@
 namespace about::quillbox {
 
 command parse_command_line(const std::vector<std::string>& args) {
-    if (args.size() == 2 && args[0] == "--show-message")
+    if (args.size() == 2 && args[0] == "--show-message") {
         return {command_kind::show_message, args[1]};
-    if (args.size() == 1 && args[0] == "--help")
+    }
+    if (args.size() == 1 && args[0] == "--help") {
         return {command_kind::help, {}};
-    if (args.size() == 1 && args[0] == "--version")
+    }
+    if (args.size() == 1 && args[0] == "--version") {
         return {command_kind::version, {}};
-    if (args.size() == 1 && args[0] == keeper_argument)
+    }
+    if (args.size() == 1 && args[0] == keeper_argument) {
         return {command_kind::keep_clipboard, {}};
+    }
     return {};
 }
 

@@ -17,14 +17,17 @@ namespace {
 class quiet_standard_error {
   public:
     quiet_standard_error() {
-        if (::fcntl(STDERR_FILENO, F_GETFD) == -1)
+        if (::fcntl(STDERR_FILENO, F_GETFD) == -1) {
             return;
+        }
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        if (null >= 0 && saved_ >= 0)
+        if (null >= 0 && saved_ >= 0) {
             ::dup2(null, STDERR_FILENO);
-        if (null >= 0)
+        }
+        if (null >= 0) {
             ::close(null);
+        }
     }
     ~quiet_standard_error() {
         if (saved_ >= 0) {
@@ -47,9 +50,10 @@ class quiet_standard_error {
 SDL_Renderer* make_renderer(SDL_Window* window, Uint32 flags) {
     // Past the one SDL_RENDER_DRIVER names, a try is ours: SDL 3 under
     // sdl2-compat would otherwise ask for the named one again, whatever the flags.
-    if (flags != 0)
+    if (flags != 0) {
         SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER,
                                 flags & SDL_RENDERER_SOFTWARE ? "software" : "", SDL_HINT_OVERRIDE);
+    }
     if (flags & SDL_RENDERER_SOFTWARE) {
         // Drawn into X's shared memory as it is: without this SDL might put
         // the window's pixels through a GL texture, and load the driver after all.
@@ -80,23 +84,27 @@ bool open_surface(dialog_surface& s, const char* caption, int width, int height)
     const Uint32 attempts[] = {0, SDL_RENDERER_SOFTWARE, SDL_RENDERER_ACCELERATED};
     const bool gl_allowed = room_for_gl();
     for (const Uint32 flags : attempts) {
-        if (flags == 0 && !named)
+        if (flags == 0 && !named) {
             continue;
+        }
         const bool software = flags == SDL_RENDERER_SOFTWARE ||
                               (flags == 0 && std::string_view(chosen) == "software");
-        if (!software && !gl_allowed)
+        if (!software && !gl_allowed) {
             continue;
+        }
         // Hidden until it knows its parent: window managers read that when it maps.
         s.window =
             SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!s.window)
+        if (!s.window) {
             return false;
+        }
         s.renderer = make_renderer(s.window, flags);
         if (s.renderer) {
             s.imgui = std::make_unique<imgui_sdl>(s.window, s.renderer);
-            if (s.imgui->ready())
+            if (s.imgui->ready()) {
                 return true;
+            }
         }
         // A renderer that failed may leave the window unfit for the next
         // (SDL 3 under sdl2-compat does): each try gets a fresh one.
@@ -107,8 +115,9 @@ bool open_surface(dialog_surface& s, const char* caption, int width, int height)
 
 const char* renderer_name(const dialog_surface& surface) {
     SDL_RendererInfo info{};
-    if (!surface.renderer || SDL_GetRendererInfo(surface.renderer, &info) != 0)
+    if (!surface.renderer || SDL_GetRendererInfo(surface.renderer, &info) != 0) {
         return "";
+    }
     return info.name;
 }
 
@@ -127,10 +136,12 @@ void present_frame(const dialog_surface& surface, ImVec4 backdrop) {
 
 void close_surface(dialog_surface& surface) {
     surface.imgui.reset();
-    if (surface.renderer)
+    if (surface.renderer) {
         SDL_DestroyRenderer(surface.renderer);
-    if (surface.window)
+    }
+    if (surface.window) {
         SDL_DestroyWindow(surface.window);
+    }
     surface = {};
 }
 

@@ -80,10 +80,11 @@ class scoped_environment {
     }
     ~scoped_environment() {
         for (const auto& [name, old] : saved_) {
-            if (old)
+            if (old) {
                 ::setenv(name, old->c_str(), 1);
-            else
+            } else {
                 ::unsetenv(name);
+            }
         }
     }
     scoped_environment(const scoped_environment&) = delete;
@@ -102,10 +103,12 @@ class scoped_environment {
 bool sdl_init_video(const std::string& driver) {
     std::vector<std::pair<const char*, std::string>> values = {
         {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
-    if (driver != "wayland")
+    if (driver != "wayland") {
         values.emplace_back("XCOMPOSEFILE", "/dev/null");
-    if (!driver.empty())
+    }
+    if (!driver.empty()) {
         values.emplace_back("SDL_VIDEODRIVER", driver);
+    }
     const scoped_environment quiet(std::move(values));
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         SDL_Quit();
@@ -114,8 +117,9 @@ bool sdl_init_video(const std::string& driver) {
     // When the display does not answer, SDL settles for its off-screen
     // driver, whose window nobody would ever see.
     const std::string_view chosen = SDL_GetCurrentVideoDriver();
-    if (chosen == "x11" || chosen == "wayland")
+    if (chosen == "x11" || chosen == "wayland") {
         return true;
+    }
     SDL_Quit();
     return false;
 }
@@ -126,16 +130,18 @@ bool sdl_init_video(const std::string& driver) {
 // is not tried.
 bool wayland_usable() {
     const auto name = process_env("WAYLAND_DISPLAY");
-    if (!name || name->empty())
+    if (!name || name->empty()) {
         return false;
+    }
 #ifdef QUILLBOX_WAYLAND_PROBE
     // A connection handed down in WAYLAND_SOCKET can be taken once only: it
     // is left to SDL.
     SDL_version linked{};
     SDL_GetVersion(&linked);
     if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0) &&
-        !process_env("WAYLAND_SOCKET"))
+        !process_env("WAYLAND_SOCKET")) {
         return probe_wayland_display() == wayland_display_state::usable;
+    }
 #endif
     return true;
 }
@@ -163,19 +169,22 @@ bool start_video() {
     const auto requested = process_env("SDL_VIDEODRIVER");
     for (const std::string& driver : video_driver_attempts(requested.value_or(""), true)) {
         if (may_open_wayland(driver)) {
-            if (!usable)
+            if (!usable) {
                 usable = wayland_usable();
+            }
             if (!*usable) {
                 // What the attempt asked for, without Wayland.
                 for (const std::string& other : video_driver_attempts(driver, false)) {
-                    if (sdl_init_video(other))
+                    if (sdl_init_video(other)) {
                         return true;
+                    }
                 }
                 continue;
             }
         }
-        if (sdl_init_video(driver))
+        if (sdl_init_video(driver)) {
             return true;
+        }
     }
     return false;
 }
@@ -198,8 +207,9 @@ void load_font(ImGuiIO& io, float size) {
         ImFontConfig config;
         config.OversampleH = 1;
         config.OversampleV = 1;
-        if (io.Fonts->AddFontFromFileTTF(QUILLBOX_FONT_PATH, size, &config, glyph_ranges))
+        if (io.Fonts->AddFontFromFileTTF(QUILLBOX_FONT_PATH, size, &config, glyph_ranges)) {
             return;
+        }
     }
     ImFontConfig config;
     config.SizePixels = size;
@@ -211,8 +221,9 @@ void load_font(ImGuiIO& io, float size) {
 // brings about while the font is built. Failing loudly instead, the window
 // is given up and the text goes to the terminal form (run_dialog_window).
 void* imgui_allocate(std::size_t size, void*) {
-    if (void* memory = std::malloc(size))
+    if (void* memory = std::malloc(size)) {
         return memory;
+    }
     throw std::bad_alloc();
 }
 
@@ -253,8 +264,9 @@ float dialog_scale = 1.0f;
 // keeper can be had. On Wayland the compositor's clipboard takes the text
 // from our process; see the README for how long it keeps it.
 void copy_text(const char* text) {
-    if (!on_x11 || !copy_through_keeper(text))
+    if (!on_x11 || !copy_through_keeper(text)) {
         SDL_SetClipboardText(text);
+    }
 }
 
 // What ImGui copies (Ctrl+C in the text) goes the same way.
@@ -271,8 +283,9 @@ void take_copies_from_imgui() {
 std::optional<SDL_SysWMinfo> x11_info(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
         return std::nullopt;
+    }
     return info;
 }
 
@@ -283,12 +296,14 @@ std::optional<SDL_SysWMinfo> x11_info(SDL_Window* window) {
 std::optional<double> display_scale_dpi(SDL_Window* window) {
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    if (linked.patch < 50)
+    if (linked.patch < 50) {
         return std::nullopt;
+    }
     float dpi = 0;
     if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(window)), nullptr, &dpi, nullptr) !=
-        0)
+        0) {
         return std::nullopt;
+    }
     return dpi;
 }
 
@@ -298,11 +313,13 @@ std::optional<double> display_scale_dpi(SDL_Window* window) {
 // the server holds none.
 std::optional<std::string> x11_resources() {
     Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    if (!display) {
         return std::nullopt;
+    }
     std::optional<std::string> resources;
-    if (const char* text = XResourceManagerString(display))
+    if (const char* text = XResourceManagerString(display)) {
         resources = text;
+    }
     XCloseDisplay(display);
     return resources;
 }
@@ -311,23 +328,27 @@ std::optional<std::string> x11_resources() {
 // of this display; any other id is ignored.
 SDL_Window* attach_to_parent(SDL_Window* window, const SDL_SysWMinfo& x11,
                              const dialog_settings& settings) {
-    if (!settings.parent_window)
+    if (!settings.parent_window) {
         return nullptr;
+    }
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(x11.info.x11.display, *settings.parent_window, &attributes) == 0)
+    if (XGetWindowAttributes(x11.info.x11.display, *settings.parent_window, &attributes) == 0) {
         return nullptr;
+    }
     const auto id = static_cast<std::uintptr_t>(*settings.parent_window);
     SDL_Window* parent = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
-    if (parent)
+    if (parent) {
         SDL_SetWindowModalFor(window, parent);
+    }
     return parent;
 }
 
 // --- Layout -------------------------------------------------------------------
 
 std::string display_form(const std::string& text) {
-    if (!text.empty() && text.back() == '\n')
+    if (!text.empty() && text.back() == '\n') {
         return text.substr(0, text.size() - 1);
+    }
     return text;
 }
 
@@ -441,8 +462,9 @@ void fit_window(dialog_state& state, SDL_Window* window) {
     const int height = fitted_height(state, w, window);
     state.fitted_width = w;
     state.fitted_height = height;
-    if (h != height)
+    if (h != height) {
         SDL_SetWindowSize(window, w, height);
+    }
 }
 
 // --- The loop -------------------------------------------------------------------
@@ -457,15 +479,20 @@ bool handle_event(const SDL_Event& event, dialog_state& state, const dialog_surf
         state.done = true;
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.windowID != SDL_GetWindowID(window))
+        if (event.window.windowID != SDL_GetWindowID(window)) {
             break;
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+        }
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             state.done = true;
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        }
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             limit_window_size(window);
+        }
         if (event.window.event == SDL_WINDOWEVENT_RESIZED &&
-            (event.window.data1 != state.fitted_width || event.window.data2 != state.fitted_height))
+            (event.window.data1 != state.fitted_width ||
+             event.window.data2 != state.fitted_height)) {
             state.user_sized = true;
+        }
         break;
     case SDL_KEYDOWN:
         switch (event.key.keysym.sym) {
@@ -487,9 +514,10 @@ bool handle_event(const SDL_Event& event, dialog_state& state, const dialog_surf
 // The next moment something is due without an event: a pipe poll, or the
 // end of the "Copied" sign.
 std::optional<Uint32> next_due(const dialog_state& state, std::optional<Uint32> next_pipe_poll) {
-    if (next_pipe_poll && state.copied_until)
+    if (next_pipe_poll && state.copied_until) {
         return SDL_TICKS_PASSED(*next_pipe_poll, *state.copied_until) ? state.copied_until
                                                                       : next_pipe_poll;
+    }
     return next_pipe_poll ? next_pipe_poll : state.copied_until;
 }
 
@@ -507,24 +535,28 @@ void wait_for_change(dialog_state& state, const dialog_surface& surface,
         const int wait = SDL_TICKS_PASSED(now, *due) ? 0 : int(*due - now);
         got = SDL_WaitEventTimeout(&event, std::max(wait, 1)) != 0;
     }
-    if (!got)
+    if (!got) {
         return;
+    }
     bool redraw = false;
-    do
+    do {
         redraw |= handle_event(event, state, surface);
-    while (SDL_PollEvent(&event));
-    if (redraw)
+    } while (SDL_PollEvent(&event));
+    if (redraw) {
         state.frames_due = frames_per_event;
+    }
 }
 
 void take_live_text(dialog_state& state, pipe_reader& reader, SDL_Window* window) {
     auto message = reader.poll();
-    if (!message || *message == state.text)
+    if (!message || *message == state.text) {
         return;
+    }
     state.text = std::move(*message);
     state.display = display_form(state.text);
-    if (!state.user_sized)
+    if (!state.user_sized) {
         fit_window(state, window);
+    }
     state.frames_due = std::max(state.frames_due, frames_per_text);
 }
 
@@ -562,12 +594,14 @@ void draw_buttons(dialog_state& state, const button_layout& buttons) {
         state.copied_until = SDL_GetTicks() + copied_sign_ms;
         ++state.frames_due; // the label changes from the next frame on
     }
-    if (buttons.stacked)
+    if (buttons.stacked) {
         ImGui::SetCursorPosX(right - width);
-    else
+    } else {
         ImGui::SameLine();
-    if (ImGui::Button("OK", {width, 0}))
+    }
+    if (ImGui::Button("OK", {width, 0})) {
         state.done = true;
+    }
 }
 
 void draw_dialog(dialog_state& state, const dialog_settings& settings) {
@@ -593,14 +627,16 @@ class frame_log {
   public:
     explicit frame_log(const dialog_surface& surface) {
         const char* path = std::getenv("QUILLBOX_FRAME_LOG");
-        if (!path || !*path)
+        if (!path || !*path) {
             return;
+        }
         fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         note(std::string("renderer ") + renderer_name(surface) + "\n");
     }
     ~frame_log() {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             ::close(fd_);
+        }
     }
     frame_log(const frame_log&) = delete;
     frame_log& operator=(const frame_log&) = delete;
@@ -609,8 +645,9 @@ class frame_log {
 
   private:
     void note(const std::string& line) {
-        if (fd_ >= 0 && ::write(fd_, line.data(), line.size()) < 0)
+        if (fd_ >= 0 && ::write(fd_, line.data(), line.size()) < 0) {
             fd_ = -1;
+        }
     }
     int fd_ = -1;
 };
@@ -633,11 +670,13 @@ void render_frame(dialog_state& state, const dialog_settings& settings,
 
 void run_loop(dialog_state& state, const dialog_settings& settings, const dialog_surface& surface) {
     std::optional<pipe_reader> reader;
-    if (settings.live_pid)
+    if (settings.live_pid) {
         reader.emplace(live_pipe_path(*settings.live_pid));
+    }
     std::optional<Uint32> next_pipe_poll;
-    if (reader)
+    if (reader) {
         next_pipe_poll = SDL_GetTicks();
+    }
     frame_log log(surface);
     while (!state.done) {
         wait_for_change(state, surface, next_due(state, next_pipe_poll));
@@ -651,8 +690,9 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
         if ((state.frames_due > 0 || surface.imgui->input_pending()) && !state.done) {
             const bool due = state.frames_due > 0;
             render_frame(state, settings, surface, log);
-            if (due)
+            if (due) {
                 --state.frames_due;
+            }
         }
     }
 }
@@ -680,12 +720,14 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
             offered.wayland_dpi = display_scale_dpi(probe);
             SDL_DestroyWindow(probe);
         }
-        if (offered.wayland_ratio)
+        if (offered.wayland_ratio) {
             units_ratio = float(*offered.wayland_ratio);
+        }
     } else {
         resources = x11_resources();
-        if (resources)
+        if (resources) {
             offered.x11_resources = *resources;
+        }
     }
     dialog_scale = float(find_scale(process_env, offered).factor);
     start_imgui(settings, dialog_scale);
@@ -718,8 +760,9 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
     run_loop(state, settings, surface);
     close_surface(surface);
     ImGui::DestroyContext();
-    if (parent)
+    if (parent) {
         SDL_DestroyWindow(parent); // forgets the foreign window, leaves it alone
+    }
     SDL_Quit();
     return window_outcome::closed;
 }
@@ -738,8 +781,9 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
         return window_outcome::unavailable;
     }
     stops.wrap_installed_handlers();
-    if (!start_video())
+    if (!start_video()) {
         return window_outcome::unavailable;
+    }
     try {
         return show_dialog(settings, text);
     } catch (const std::bad_alloc&) {

@@ -17,18 +17,20 @@ namespace {
 // ImTextureID is a pointer up to 1.91.3 and a 64-bit number since.
 template <class Id>
 Id to_id(SDL_Texture* texture) {
-    if constexpr (std::is_pointer_v<Id>)
+    if constexpr (std::is_pointer_v<Id>) {
         return static_cast<Id>(texture);
-    else
+    } else {
         return static_cast<Id>(reinterpret_cast<std::uintptr_t>(texture));
+    }
 }
 
 template <class Id>
 SDL_Texture* from_id(Id id) {
-    if constexpr (std::is_pointer_v<Id>)
+    if constexpr (std::is_pointer_v<Id>) {
         return static_cast<SDL_Texture*>(id);
-    else
+    } else {
         return reinterpret_cast<SDL_Texture*>(static_cast<std::uintptr_t>(id));
+    }
 }
 
 ImTextureID texture_id(SDL_Texture* texture) {
@@ -44,8 +46,9 @@ SDL_Texture* sdl_texture(ImTextureID id) {
 SDL_Texture* make_texture(SDL_Renderer* renderer, int width, int height) {
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
                                              SDL_TEXTUREACCESS_STATIC, width, height);
-    if (!texture)
+    if (!texture) {
         return nullptr;
+    }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return texture;
@@ -91,8 +94,9 @@ constexpr int key_count = int(std::size(keys));
 
 int key_index(SDL_Keycode code) {
     for (int i = 0; i < key_count; ++i) {
-        if (keys[i].sdl == code)
+        if (keys[i].sdl == code) {
             return i;
+        }
     }
     return -1;
 }
@@ -232,13 +236,15 @@ void apply_inputs(input_queue& queue) {
         if ((item.kind == input::pointer && button_changed) ||
             (item.kind == input::button && (button_changed || pointer_moved)) ||
             (item.kind == input::key && keys_changed[item.which]) ||
-            (item.kind == input::mods && mods_changed))
+            (item.kind == input::mods && mods_changed)) {
             break;
+        }
         pointer_moved |= item.kind == input::pointer;
         button_changed |= item.kind == input::button;
         mods_changed |= item.kind == input::mods;
-        if (item.kind == input::key)
+        if (item.kind == input::key) {
             keys_changed[item.which] = true;
+        }
         apply(item);
         queue.pop();
     }
@@ -247,8 +253,9 @@ void apply_inputs(input_queue& queue) {
 } // namespace
 
 float pixels_per_unit(SDL_Window* window) {
-    if (!window)
+    if (!window) {
         return 1.0f;
+    }
     int width = 0, height = 0, pixels_wide = 0, pixels_high = 0;
     SDL_GetWindowSize(window, &width, &height);
 #if SDL_VERSION_ATLEAST(2, 26, 0)
@@ -256,8 +263,9 @@ float pixels_per_unit(SDL_Window* window) {
 #else
     SDL_GL_GetDrawableSize(window, &pixels_wide, &pixels_high);
 #endif
-    if (width <= 0 || pixels_wide <= 0)
+    if (width <= 0 || pixels_wide <= 0) {
         return 1.0f;
+    }
     return float(pixels_wide) / float(width);
 }
 
@@ -277,8 +285,9 @@ imgui_sdl::imgui_sdl(SDL_Window* window, SDL_Renderer* renderer)
     // The queue above spreads inputs over frames already.
     io.ConfigInputTrickleEventQueue = false;
 #else
-    for (int i = 0; i < key_count; ++i)
+    for (int i = 0; i < key_count; ++i) {
         io.KeyMap[keys[i].imgui] = i;
+    }
 #endif
 #if IMGUI_VERSION_NUM >= 19200
     // Dear ImGui asks for textures as it needs them (glyphs of new sizes).
@@ -289,8 +298,9 @@ imgui_sdl::imgui_sdl(SDL_Window* window, SDL_Renderer* renderer)
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     font_texture_ = make_texture(renderer_, width, height);
-    if (!font_texture_)
+    if (!font_texture_) {
         return;
+    }
     SDL_UpdateTexture(font_texture_, nullptr, pixels, width * 4);
     io.Fonts->SetTexID(texture_id(font_texture_));
     // The pixels live on in the texture.
@@ -320,8 +330,9 @@ imgui_sdl::~imgui_sdl() {
     }
 #endif
     for (SDL_Cursor* cursor : cursors_) {
-        if (cursor)
+        if (cursor) {
             SDL_FreeCursor(cursor);
+        }
     }
     io.BackendFlags &= ~ImGuiBackendFlags_HasMouseCursors;
     io.BackendPlatformName = nullptr;
@@ -341,8 +352,9 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
     input item{};
     switch (event.type) {
     case SDL_MOUSEMOTION:
-        if (!ours(event.motion.windowID))
+        if (!ours(event.motion.windowID)) {
             return false;
+        }
         item.kind = input::pointer;
         item.x = float(event.motion.x) * pixels_per_unit(window_);
         item.y = float(event.motion.y) * pixels_per_unit(window_);
@@ -350,11 +362,13 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        if (!ours(event.button.windowID))
+        if (!ours(event.button.windowID)) {
             return false;
+        }
         const int button = imgui_button(event.button.button);
-        if (button < 0)
+        if (button < 0) {
             return false;
+        }
         item.kind = input::pointer;
         item.x = float(event.button.x) * pixels_per_unit(window_);
         item.y = float(event.button.y) * pixels_per_unit(window_);
@@ -369,8 +383,9 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
         return true;
     }
     case SDL_MOUSEWHEEL: {
-        if (!ours(event.wheel.windowID))
+        if (!ours(event.wheel.windowID)) {
             return false;
+        }
 #if SDL_VERSION_ATLEAST(2, 0, 18)
         float x = event.wheel.preciseX, y = event.wheel.preciseY;
 #else
@@ -388,8 +403,9 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (!ours(event.key.windowID))
+        if (!ours(event.key.windowID)) {
             return false;
+        }
         const int mods = modifiers(event.key.keysym.mod);
         if (mods != applied_mods) {
             item.kind = input::mods;
@@ -408,16 +424,18 @@ bool imgui_sdl::process_event(const SDL_Event& event) {
         return true;
     }
     case SDL_TEXTINPUT:
-        if (!ours(event.text.windowID))
+        if (!ours(event.text.windowID)) {
             return false;
+        }
         item.kind = input::text;
         std::copy(std::begin(event.text.text), std::end(event.text.text), item.chars);
         item.chars[sizeof item.chars - 1] = '\0';
         queue.push(item);
         return true;
     case SDL_WINDOWEVENT:
-        if (event.window.windowID != id)
+        if (event.window.windowID != id) {
             return false;
+        }
         switch (event.window.event) {
         case SDL_WINDOWEVENT_LEAVE:
             if (buttons_held_ == 0) {
@@ -461,8 +479,9 @@ void imgui_sdl::new_frame() {
     // ImGui works in the window's pixels (see pixels_per_unit).
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) {
         width = height = 0;
+    }
     io.DisplaySize = {float(width), float(height)};
     io.DisplayFramebufferScale = {1.0f, 1.0f};
     // Frames come seldom, so the step can be long; ImGui wants it above 0.
@@ -478,13 +497,16 @@ void imgui_sdl::new_frame() {
 
 void imgui_sdl::update_cursor() {
     const ImGuiIO& io = ImGui::GetIO();
-    if (io.ConfigFlags & ImGuiConfigFlags_NoMouseCursorChange)
+    if (io.ConfigFlags & ImGuiConfigFlags_NoMouseCursorChange) {
         return;
+    }
     int wanted = ImGui::GetMouseCursor();
-    if (wanted < 0 || wanted >= ImGuiMouseCursor_COUNT)
+    if (wanted < 0 || wanted >= ImGuiMouseCursor_COUNT) {
         wanted = ImGuiMouseCursor_Arrow;
-    if (wanted == shown_cursor_)
+    }
+    if (wanted == shown_cursor_) {
         return;
+    }
     SDL_SystemCursor system = SDL_SYSTEM_CURSOR_ARROW;
     switch (wanted) {
     case ImGuiMouseCursor_TextInput:
@@ -514,10 +536,12 @@ void imgui_sdl::update_cursor() {
     default:
         break;
     }
-    if (!cursors_[wanted])
+    if (!cursors_[wanted]) {
         cursors_[wanted] = SDL_CreateSystemCursor(system);
-    if (cursors_[wanted])
+    }
+    if (cursors_[wanted]) {
         SDL_SetCursor(cursors_[wanted]);
+    }
     shown_cursor_ = wanted;
 }
 
@@ -602,15 +626,17 @@ bool same_paint(const ImDrawVert& a, const ImDrawVert& b) {
 // The length of the fan that starts with triangle t (at least 1).
 int fan_length(const ImDrawVert* v, const ImDrawIdx* idx, int t, int triangles) {
     const ImDrawIdx* head = idx + 3 * t;
-    if (!same_paint(v[head[1]], v[head[0]]) || !same_paint(v[head[2]], v[head[0]]))
+    if (!same_paint(v[head[1]], v[head[0]]) || !same_paint(v[head[2]], v[head[0]])) {
         return 1;
+    }
     int n = 1;
     while (t + n < triangles) {
         const ImDrawIdx* next = idx + 3 * (t + n);
         const ImDrawIdx* prev = next - 3;
         if (next[0] != idx[3 * t] || next[1] != prev[2] || !same_paint(v[next[2]], v[idx[3 * t]]) ||
-            !same_paint(v[next[1]], v[idx[3 * t]]))
+            !same_paint(v[next[1]], v[idx[3 * t]])) {
             break;
+        }
         ++n;
     }
     return n;
@@ -623,10 +649,12 @@ bool convex(const std::vector<ImVec2>& polygon) {
                      c = polygon[(i + 2) % polygon.size()];
         const float cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
         const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
-        if (s != 0 && sign != 0 && s != sign)
+        if (s != 0 && sign != 0 && s != sign) {
             return false;
-        if (s != 0)
+        }
+        if (s != 0) {
             sign = s;
+        }
     }
     return true;
 }
@@ -637,8 +665,9 @@ void span_at(const std::vector<ImVec2>& polygon, float y, float& left, float& ri
     right = -FLT_MAX;
     for (std::size_t i = 0; i < polygon.size(); ++i) {
         const ImVec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
-        if ((y < a.y && y < b.y) || (y > a.y && y > b.y))
+        if ((y < a.y && y < b.y) || (y > a.y && y > b.y)) {
             continue;
+        }
         float x;
         if (a.y == b.y) {
             left = std::min({left, a.x, b.x});
@@ -662,8 +691,9 @@ bool imgui_sdl::draw_banded(SDL_Texture* texture, const ImDrawVert* vertices, in
         any = n >= 4;
         t += n;
     }
-    if (!any)
+    if (!any) {
         return false;
+    }
     banded_vertices_.assign(vertices, vertices + vertex_count);
     banded_indices_.clear();
     std::vector<ImVec2> polygon;
@@ -679,8 +709,9 @@ bool imgui_sdl::draw_banded(SDL_Texture* texture, const ImDrawVert* vertices, in
         }
         polygon.clear();
         polygon.push_back(vertices[fan[0]].pos);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             polygon.push_back(vertices[fan[3 * i + 1]].pos);
+        }
         polygon.push_back(vertices[fan[3 * (n - 1) + 2]].pos);
         if (!convex(polygon)) {
             banded_indices_.insert(banded_indices_.end(), fan, fan + 3 * n);
@@ -688,8 +719,9 @@ bool imgui_sdl::draw_banded(SDL_Texture* texture, const ImDrawVert* vertices, in
             continue;
         }
         heights.clear();
-        for (const ImVec2& p : polygon)
+        for (const ImVec2& p : polygon) {
             heights.push_back(p.y);
+        }
         std::sort(heights.begin(), heights.end());
         heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
         ImDrawVert paint = vertices[fan[0]];
@@ -739,8 +771,9 @@ bool imgui_sdl::draw_banded(SDL_Texture* texture, const ImDrawVert* vertices, in
 
 void imgui_sdl::render(ImDrawData* data) {
     update_cursor();
-    if (!data || data->DisplaySize.x <= 0 || data->DisplaySize.y <= 0)
+    if (!data || data->DisplaySize.x <= 0 || data->DisplaySize.y <= 0) {
         return;
+    }
     update_textures(data);
     place_vertices(data);
     const ImVec2 scale = data->FramebufferScale;
@@ -752,8 +785,9 @@ void imgui_sdl::render(ImDrawData* data) {
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback) {
                 // The dialog adds none; ImGui's own marker asks for nothing here.
-                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState) {
                     cmd.UserCallback(list, &cmd);
+                }
                 continue;
             }
             // In window coordinates, within the window.
@@ -761,8 +795,9 @@ void imgui_sdl::render(ImDrawData* data) {
             const float top = std::max(cmd.ClipRect.y - data->DisplayPos.y, 0.0f);
             const float right = std::min(cmd.ClipRect.z - data->DisplayPos.x, data->DisplaySize.x);
             const float bottom = std::min(cmd.ClipRect.w - data->DisplayPos.y, data->DisplaySize.y);
-            if (right <= left || bottom <= top || cmd.ElemCount == 0)
+            if (right <= left || bottom <= top || cmd.ElemCount == 0) {
                 continue;
+            }
             const SDL_Rect clip{int(std::floor(left)), int(std::floor(top)),
                                 int(std::ceil(right) - std::floor(left)),
                                 int(std::ceil(bottom) - std::floor(top))};
@@ -771,8 +806,9 @@ void imgui_sdl::render(ImDrawData* data) {
             const int vertex_count = list->VtxBuffer.Size - int(cmd.VtxOffset);
             SDL_Texture* texture = sdl_texture(cmd.GetTexID());
             if (software_ && draw_banded(texture, first, vertex_count, indices + cmd.IdxOffset,
-                                         int(cmd.ElemCount)))
+                                         int(cmd.ElemCount))) {
                 continue;
+            }
             // ImDrawVert's colour is R, G, B, A in memory, as SDL_Color.
             SDL_RenderGeometryRaw(renderer_, texture, &first->pos.x, int(sizeof(ImDrawVert)),
                                   reinterpret_cast<const SDL_Color*>(&first->col),

@@ -25,8 +25,9 @@ using namespace about::quillbox;
 
 bool display_announced() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        if (const auto value = process_env(name); value && !value->empty())
+        if (const auto value = process_env(name); value && !value->empty()) {
             return true;
+        }
     }
     return false;
 }
@@ -37,11 +38,13 @@ bool display_announced() {
 // server instead; /dev/null holds their places.
 void hold_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
             continue;
+        }
         // The lowest free number: this one, the ones below being open.
-        if (::open("/dev/null", O_RDWR) != fd)
+        if (::open("/dev/null", O_RDWR) != fd) {
             return;
+        }
     }
 }
 
@@ -51,11 +54,13 @@ int show_message(const std::string& text) {
     const dialog_settings settings = read_settings(process_env);
     // Without a display SDL might try the console's graphics, which a user at
     // a text terminal does not want; the terminal form serves them.
-    if (display_announced() && run_dialog_window(settings, text) == window_outcome::closed)
+    if (display_announced() && run_dialog_window(settings, text) == window_outcome::closed) {
         return 0;
+    }
     // Told to stop while a window was being tried: no terminal form then.
-    if (const int sig = stop_signal_received())
+    if (const int sig = stop_signal_received()) {
         end_by_signal(sig);
+    }
     return run_terminal(settings, text);
 }
 

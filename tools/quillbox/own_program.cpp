@@ -21,8 +21,9 @@ int own_program_fd = -1;
 
 // Closes every descriptor from 3 on but `kept` (-1: none).
 void close_all_but(int kept) {
-    if (kept > 3)
+    if (kept > 3) {
         ::close_range(3, unsigned(kept - 1), 0);
+    }
     ::close_range(kept >= 3 ? unsigned(kept + 1) : 3U, ~0U, 0);
 }
 
@@ -32,14 +33,16 @@ void hold_own_program() {
 #ifndef __linux__
     char path[PATH_MAX];
     // The path the kernel ran us from, absolute.
-    if (own_program_fd < 0 && ::elf_aux_info(AT_EXECPATH, path, sizeof path) == 0)
+    if (own_program_fd < 0 && ::elf_aux_info(AT_EXECPATH, path, sizeof path) == 0) {
         own_program_fd = ::open(path, O_EXEC | O_CLOEXEC);
+    }
 #endif
 }
 
 void start_own_helper(const char* const argv[], int input) {
-    if (::fork() != 0)
+    if (::fork() != 0) {
         ::_exit(0);
+    }
     ::setsid();
     // Started from a dialog whose working directory is on a removable disk
     // or a network share, the helper would keep it busy for its whole life.
@@ -59,8 +62,9 @@ void start_own_helper(const char* const argv[], int input) {
 #else
     // The held descriptor is close-on-exec: it goes with the exec.
     close_all_but(own_program_fd);
-    if (own_program_fd >= 0)
+    if (own_program_fd >= 0) {
         ::fexecve(own_program_fd, args, environ);
+    }
 #endif
     ::_exit(127);
 }

@@ -12,15 +12,17 @@ namespace about::quillbox {
 pipe_reader::pipe_reader(std::string path) : path_(std::move(path)) {}
 
 pipe_reader::~pipe_reader() {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
         ::close(fd_);
+    }
 }
 
 int pipe_reader::open_fifo() const {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return -1;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
@@ -33,8 +35,9 @@ void pipe_reader::reopen() {
     // Open the new end before closing the old one, so that a writer arriving
     // in between still finds a reader.
     const int fresh = open_fifo();
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
         ::close(fd_);
+    }
     fd_ = fresh;
     // A message cut short by its writer's close can never be completed.
     pending_.clear();
@@ -53,10 +56,12 @@ void pipe_reader::take(const char* bytes, std::size_t count, std::optional<std::
                 pending_.append(bytes, run);
             }
         }
-        if (!nul)
+        if (!nul) {
             return;
-        if (!discarding_)
+        }
+        if (!discarding_) {
             newest = std::move(pending_);
+        }
         pending_.clear();
         discarding_ = false;
         bytes += run + 1;
@@ -65,8 +70,9 @@ void pipe_reader::take(const char* bytes, std::size_t count, std::optional<std::
 }
 
 std::optional<std::string> pipe_reader::poll() {
-    if (fd_ < 0)
+    if (fd_ < 0) {
         reopen();
+    }
     std::optional<std::string> newest;
     char buffer[4096];
     while (fd_ >= 0) {

@@ -11,8 +11,9 @@ constexpr std::string_view blanks = " \t\r\n\v\f";
 
 std::string_view trim(std::string_view text) {
     const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
+    if (first == std::string_view::npos) {
         return {};
+    }
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
@@ -21,28 +22,32 @@ std::optional<double> whole_real(std::string_view text) {
     double value = 0;
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value))
+    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value)) {
         return std::nullopt;
+    }
     return value;
 }
 
 std::optional<double> within_bounds(std::optional<double> factor) {
-    if (factor && *factor >= min_scale && *factor <= max_scale)
+    if (factor && *factor >= min_scale && *factor <= max_scale) {
         return factor;
+    }
     return std::nullopt;
 }
 
 } // namespace
 
 std::optional<double> parse_scale(std::optional<std::string_view> text) {
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     return within_bounds(whole_real(*text));
 }
 
 std::optional<double> scale_from_resources(std::optional<std::string_view> resources) {
-    if (!resources)
+    if (!resources) {
         return std::nullopt;
+    }
     std::optional<std::string_view> dpi;
     std::string_view rest = *resources;
     while (!rest.empty()) {
@@ -50,18 +55,22 @@ std::optional<double> scale_from_resources(std::optional<std::string_view> resou
         const std::string_view line = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos)
+        if (colon == std::string_view::npos) {
             continue;
+        }
         // Xft.dpi as the desktops write it; "Xft*dpi" binds the same name.
         const std::string_view name = trim(line.substr(0, colon));
-        if (name == "Xft.dpi" || name == "Xft*dpi")
+        if (name == "Xft.dpi" || name == "Xft*dpi") {
             dpi = line.substr(colon + 1);
+        }
     }
-    if (!dpi)
+    if (!dpi) {
         return std::nullopt;
+    }
     const auto value = whole_real(*dpi);
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     return within_bounds(*value / 96.0);
 }
 
@@ -74,27 +83,33 @@ desktop_scale find_scale(const env_lookup& lookup, const window_system_scale& of
         const auto value = lookup(name);
         return parse_scale(value ? std::optional<std::string_view>(*value) : std::nullopt);
     };
-    if (const auto f = from_env("QUILLBOX_SCALE"))
+    if (const auto f = from_env("QUILLBOX_SCALE")) {
         return {*f, scale_source::quillbox_scale};
+    }
     if (offered.wayland) {
         // A window of more pixels than units: SDL scales it by the output's
         // scale. Of as many: SDL sizes it in pixels, and its display's scale
         // says how much larger to draw, where it is known.
         if (offered.wayland_ratio && *offered.wayland_ratio > 1.0) {
-            if (const auto f = within_bounds(offered.wayland_ratio))
+            if (const auto f = within_bounds(offered.wayland_ratio)) {
                 return {*f, scale_source::wayland};
+            }
         } else if (offered.wayland_dpi) {
-            if (const auto f = within_bounds(*offered.wayland_dpi / 96.0))
+            if (const auto f = within_bounds(*offered.wayland_dpi / 96.0)) {
                 return {*f, scale_source::wayland};
+            }
         }
         return {};
     }
-    if (const auto f = from_env("GDK_SCALE"))
+    if (const auto f = from_env("GDK_SCALE")) {
         return {*f, scale_source::gdk_scale};
-    if (const auto f = from_env("QT_SCALE_FACTOR"))
+    }
+    if (const auto f = from_env("QT_SCALE_FACTOR")) {
         return {*f, scale_source::qt_scale_factor};
-    if (const auto f = scale_from_resources(offered.x11_resources))
+    }
+    if (const auto f = scale_from_resources(offered.x11_resources)) {
         return {*f, scale_source::xft_dpi};
+    }
     return {};
 }
 

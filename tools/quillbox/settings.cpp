@@ -11,8 +11,9 @@ namespace {
 std::string_view trim(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n\v\f";
     const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
+    if (first == std::string_view::npos) {
         return {};
+    }
     const auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
 }
@@ -24,8 +25,9 @@ std::optional<Int> whole_integer(std::string_view text, int base = 10) {
     Int value{};
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-    if (text.empty() || ec != std::errc{} || ptr != end)
+    if (text.empty() || ec != std::errc{} || ptr != end) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -36,8 +38,9 @@ std::optional<double> whole_real(std::string_view text) {
     double value = 0;
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value))
+    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value)) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -45,53 +48,61 @@ std::optional<double> whole_real(std::string_view text) {
 
 theme_kind parse_theme(std::optional<std::string_view> text) {
     if (text) {
-        if (const auto n = whole_integer<int>(*text); n && *n >= 0 && *n <= 3)
+        if (const auto n = whole_integer<int>(*text); n && *n >= 0 && *n <= 3) {
             return static_cast<theme_kind>(*n);
+        }
     }
     return theme_kind::custom;
 }
 
 float parse_component(std::optional<std::string_view> text, float fallback) {
     if (text) {
-        if (const auto v = whole_real(*text); v && *v >= 0.0 && *v <= 1.0)
+        if (const auto v = whole_real(*text); v && *v >= 0.0 && *v <= 1.0) {
             return static_cast<float>(*v);
+        }
     }
     return fallback;
 }
 
 std::string parse_caption(std::optional<std::string_view> text) {
-    if (text && !trim(*text).empty())
+    if (text && !trim(*text).empty()) {
         return std::string(*text);
+    }
     return dialog_settings{}.caption;
 }
 
 std::optional<std::uint32_t> parse_parent_window(std::optional<std::string_view> text) {
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     auto digits = trim(*text);
     std::optional<std::uint64_t> id;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
         id = whole_integer<std::uint64_t>(digits.substr(2), 16);
-    else
+    } else {
         id = whole_integer<std::uint64_t>(digits);
+    }
     // X11 ids are 29-bit; zero is "no window".
-    if (!id || *id == 0 || *id > 0x1fffffffu)
+    if (!id || *id == 0 || *id > 0x1fffffffu) {
         return std::nullopt;
+    }
     return static_cast<std::uint32_t>(*id);
 }
 
 int parse_width(std::optional<std::string_view> text) {
     if (text) {
-        if (const auto n = whole_integer<int>(*text); n && *n >= min_width && *n <= max_width)
+        if (const auto n = whole_integer<int>(*text); n && *n >= min_width && *n <= max_width) {
             return *n;
+        }
     }
     return dialog_settings{}.width;
 }
 
 float parse_font_size(std::optional<std::string_view> text) {
     if (text) {
-        if (const auto v = whole_real(*text); v && *v >= min_font_size && *v <= max_font_size)
+        if (const auto v = whole_real(*text); v && *v >= min_font_size && *v <= max_font_size) {
             return static_cast<float>(*v);
+        }
     }
     return dialog_settings{}.font_size;
 }
@@ -99,10 +110,12 @@ float parse_font_size(std::optional<std::string_view> text) {
 std::optional<std::string> parse_pid(std::optional<std::string_view> text) {
     // Digits only, nothing around them: the value becomes part of a path under /tmp.
     if (!text || text->empty() || text->size() > 10 ||
-        text->find_first_not_of("0123456789") != std::string_view::npos)
+        text->find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
-    if (text->find_first_not_of('0') == std::string_view::npos)
+    }
+    if (text->find_first_not_of('0') == std::string_view::npos) {
         return std::nullopt;
+    }
     return std::string(*text);
 }
 
@@ -142,8 +155,9 @@ dialog_settings read_settings(const env_lookup& lookup) {
 
 std::optional<std::string> process_env(const char* name) {
     // quillbox runs one thread, so the plain getenv is safe here.
-    if (const char* value = std::getenv(name))
+    if (const char* value = std::getenv(name)) {
         return std::string(value);
+    }
     return std::nullopt;
 }
 

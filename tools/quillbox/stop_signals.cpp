@@ -21,15 +21,17 @@ volatile std::sig_atomic_t received = 0;
 
 int index_of(int sig) {
     for (int i = 0; i < guarded_count; ++i) {
-        if (guarded[i] == sig)
+        if (guarded[i] == sig) {
             return i;
+        }
     }
     return -1;
 }
 
 bool is_handler(const struct sigaction& action) {
-    if (action.sa_flags & SA_SIGINFO)
+    if (action.sa_flags & SA_SIGINFO) {
         return action.sa_sigaction != nullptr;
+    }
     return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN &&
            action.sa_handler != nullptr;
 }
@@ -50,15 +52,17 @@ void install_wrapper(int sig) {
 
 extern "C" void on_stop_signal(int sig, siginfo_t* info, void* context) {
     const int i = index_of(sig);
-    if (received != 0 || i < 0)
+    if (received != 0 || i < 0) {
         end_by_signal(sig); // asked twice: at once
+    }
     received = sig;
     ::alarm(stop_grace_seconds);
     const struct sigaction& next = signals[i].wrapped;
-    if (next.sa_flags & SA_SIGINFO)
+    if (next.sa_flags & SA_SIGINFO) {
         next.sa_sigaction(sig, info, context);
-    else
+    } else {
         next.sa_handler(sig);
+    }
     // A handler may put itself back in place (SDL's does): ours again.
     install_wrapper(sig);
 }
@@ -77,8 +81,9 @@ void stop_signal_guard::wrap_installed_handlers() {
     bool any = false;
     for (int i = 0; i < guarded_count; ++i) {
         struct sigaction now {};
-        if (::sigaction(guarded[i], nullptr, &now) != 0 || !is_handler(now))
+        if (::sigaction(guarded[i], nullptr, &now) != 0 || !is_handler(now)) {
             continue;
+        }
         signals[i].wrapped = now;
         signals[i].active = true;
         install_wrapper(guarded[i]);
@@ -95,8 +100,9 @@ void stop_signal_guard::wrap_installed_handlers() {
 stop_signal_guard::~stop_signal_guard() {
     bool any = false;
     for (int i = 0; i < guarded_count; ++i) {
-        if (!signals[i].active)
+        if (!signals[i].active) {
             continue;
+        }
         ::sigaction(guarded[i], &signals[i].before, nullptr);
         signals[i].active = false;
         any = true;

@@ -52,10 +52,12 @@ terminal_size size_of_terminal() {
     terminal_size size;
     winsize ws{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
-        if (ws.ws_col > 0)
+        if (ws.ws_col > 0) {
             size.columns = ws.ws_col;
-        if (ws.ws_row > 0)
+        }
+        if (ws.ws_row > 0) {
             size.rows = ws.ws_row;
+        }
     }
     return size;
 }
@@ -66,8 +68,9 @@ void for_each_character(std::string_view text, Visit visit) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = 1;
         while (i + length < text.size() &&
-               (static_cast<unsigned char>(text[i + length]) & 0xc0) == 0x80)
+               (static_cast<unsigned char>(text[i + length]) & 0xc0) == 0x80) {
             ++length;
+        }
         visit(text.substr(i, length));
         i += length;
     }
@@ -77,12 +80,14 @@ void for_each_character(std::string_view text, Visit visit) {
 // most East Asian characters, none for a combining accent), and one where it
 // knows no width, as in the C locale.
 std::size_t character_columns(std::string_view character) {
-    if (character.size() == 1)
+    if (character.size() == 1) {
         return 1;
+    }
     const auto lead = static_cast<unsigned char>(character[0]);
     auto code = static_cast<char32_t>(lead & (0x7f >> character.size()));
-    for (const char c : character.substr(1))
+    for (const char c : character.substr(1)) {
         code = (code << 6) | (static_cast<unsigned char>(c) & 0x3f);
+    }
     const int columns = ::wcwidth(static_cast<wchar_t>(code));
     return columns < 0 ? 1 : std::size_t(columns);
 }
@@ -114,8 +119,9 @@ void wrap_line(std::string_view line, std::size_t columns, std::vector<std::stri
             // Expanded here: a tab's width depends on where the terminal
             // would put it, which wrapping by hand has to know.
             const std::size_t stop = tab_width - width % tab_width;
-            for (std::size_t n = 0; n < stop; ++n)
+            for (std::size_t n = 0; n < stop; ++n) {
                 put(" ", 1);
+            }
         } else {
             put(c, character_columns(c));
         }
@@ -160,8 +166,9 @@ class key_mode {
     ~key_mode() { leave(); }
     // Also again after a stop: the shell has put its own settings back.
     void enter() {
-        if (!ok_)
+        if (!ok_) {
             return;
+        }
         termios keys = saved_;
         keys.c_lflag &= ~tcflag_t(ICANON | ECHO);
         keys.c_cc[VMIN] = 0;
@@ -173,8 +180,9 @@ class key_mode {
         put("\x1b[?25l"); // the cursor would flicker over the redrawn text
     }
     void leave() {
-        if (!ok_)
+        if (!ok_) {
             return;
+        }
         put("\x1b[?25h");
         // Ctrl-Z stops a caller of ours at once, and its shell may take the
         // terminal back before we are done here; SIGTTOU would then stop us
@@ -206,16 +214,19 @@ void catch_signal(int sig, void (*handler)(int)) {
 // What a caller has us ignore stays ignored.
 void catch_unless_ignored(int sig, void (*handler)(int)) {
     struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
         catch_signal(sig, handler);
+    }
 }
 
 void catch_ending_signals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         catch_signal(sig, note_signal);
+    }
     // The rest of those that end a program by default.
-    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ}) {
         catch_unless_ignored(sig, note_signal);
+    }
     catch_signal(SIGWINCH, note_resize);
     catch_signal(SIGCONT, note_continue);
     // Ctrl-Z stops us only once the terminal is the shell's again.
@@ -236,8 +247,9 @@ void stop_for_shell(key_mode& keys) {
 // we ended.
 void die_of_caught_signal() {
     const int sig = caught_signal;
-    if (sig == 0)
+    if (sig == 0) {
         return;
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -246,11 +258,13 @@ void die_of_caught_signal() {
 bool closing_key_typed() {
     char keys[64];
     const ssize_t n = ::read(STDIN_FILENO, keys, sizeof keys);
-    if (n == 0)
+    if (n == 0) {
         return true; // the terminal went away
+    }
     for (ssize_t i = 0; i < n; ++i) {
-        if (keys[i] == '\n' || keys[i] == '\r' || keys[i] == 'q' || keys[i] == 'Q')
+        if (keys[i] == '\n' || keys[i] == '\r' || keys[i] == 'q' || keys[i] == 'Q') {
             return true;
+        }
     }
     return false;
 }
@@ -299,8 +313,9 @@ int run_live(const std::string& pid, const std::string& text) {
         while (caught_signal == 0) {
             pollfd in{STDIN_FILENO, POLLIN, 0};
             const int ready = ::poll(&in, 1, poll_interval_ms);
-            if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) && closing_key_typed())
+            if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) && closing_key_typed()) {
                 break;
+            }
             if (stop_asked) {
                 stop_asked = 0;
                 stop_for_shell(keys);
@@ -314,8 +329,9 @@ int run_live(const std::string& pid, const std::string& text) {
                 resized = 0;
                 display.show(display.shown());
             }
-            if (auto message = reader.poll(); message && *message != display.shown())
+            if (auto message = reader.poll(); message && *message != display.shown()) {
                 display.show(*message);
+            }
         }
     }
     die_of_caught_signal();
@@ -339,8 +355,9 @@ std::string terminal_form(std::string_view text) {
                                    : byte >= 0xf0 && byte <= 0xf4 ? 4
                                                                   : 0;
         bool whole = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; whole && k < length; ++k)
+        for (std::size_t k = 1; whole && k < length; ++k) {
             whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        }
         if (whole) {
             // Not a longer form than needed (ESC as e0 80 9b), not a UTF-16
             // surrogate, not past U+10FFFF: a lax decoder would act on those.
@@ -357,14 +374,16 @@ std::string terminal_form(std::string_view text) {
         }
         // U+0080 to U+009F, the C1 controls, are 0xc2 0x80 to 0xc2 0x9f.
         const bool c1 = byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-        if (c1)
+        if (c1) {
             out += '?';
-        else
+        } else {
             out.append(text.substr(i, length));
+        }
         i += length - 1;
     }
-    if (!out.empty() && out.back() != '\n')
+    if (!out.empty() && out.back() != '\n') {
         out += '\n';
+    }
     return out;
 }
 
@@ -403,14 +422,17 @@ std::vector<std::string> live_frame(std::string_view text, int columns, int rows
 std::string redraw_bytes(const std::vector<std::string>& frame, std::size_t previous_rows,
                          int columns) {
     std::string out = "\r";
-    if (previous_rows > 1)
+    if (previous_rows > 1) {
         out += "\x1b[" + std::to_string(previous_rows - 1) + "A";
+    }
     for (std::size_t i = 0; i < frame.size(); ++i) {
         out += frame[i];
-        if (i + 1 == frame.size())
+        if (i + 1 == frame.size()) {
             break;
-        if (row_width(frame[i]) < std::size_t(columns))
+        }
+        if (row_width(frame[i]) < std::size_t(columns)) {
             out += "\x1b[K";
+        }
         out += "\r\n";
     }
     out += "\x1b[J";
@@ -420,15 +442,17 @@ std::string redraw_bytes(const std::vector<std::string>& frame, std::size_t prev
 std::size_t frame_rows(const std::vector<std::string>& frame, int columns) {
     const auto width = std::size_t(columns > 0 ? columns : 80);
     std::size_t rows = 0;
-    for (const auto& row : frame)
+    for (const auto& row : frame) {
         rows += std::max<std::size_t>(1, (row_width(row) + width - 1) / width);
+    }
     return rows;
 }
 
 int run_terminal(const dialog_settings& settings, const std::string& text) {
     const bool interactive = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
-    if (interactive && settings.live_pid)
+    if (interactive && settings.live_pid) {
         return run_live(*settings.live_pid, text);
+    }
     // A file or a pipe gets the bytes as given. A terminal would act on the
     // control sequences a message may hold (retitle it, move its cursor), so
     // it gets them as ?, and a final line feed so that its prompt starts on a

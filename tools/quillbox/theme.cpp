@@ -109,8 +109,9 @@ void apply_theme(ImGuiStyle& style, const dialog_settings& settings, float scale
 }
 
 ImVec4 message_colour(const ImGuiStyle& style, const dialog_settings& settings) {
-    if (settings.theme == theme_kind::custom)
+    if (settings.theme == theme_kind::custom) {
         return opaque(settings.body);
+    }
     return style.Colors[ImGuiCol_Text];
 }
 

@@ -69,15 +69,17 @@ std::uint32_t argb(char c) {
 void set_window_icon(SDL_Window* window) {
     std::array<std::uint32_t, icon_size * icon_size> pixels{};
     for (int y = 0; y < icon_size; ++y) {
-        for (int x = 0; x < icon_size; ++x)
+        for (int x = 0; x < icon_size; ++x) {
             pixels[std::size_t(y * icon_size + x)] =
                 argb(icon_rows[std::size_t(y)][std::size_t(x)]);
+        }
     }
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceFrom(pixels.data(), icon_size, icon_size, 32, icon_size * 4, 0x00ff0000,
                                  0x0000ff00, 0x000000ff, 0xff000000);
-    if (!surface)
+    if (!surface) {
         return;
+    }
     SDL_SetWindowIcon(window, surface); // copies the pixels
     SDL_FreeSurface(surface);
 }

@@ -22,8 +22,9 @@ std::vector<std::string> driver_names(std::string_view list) {
         std::string_view name = list.substr(0, comma);
         list.remove_prefix(std::min(comma + 1, list.size()));
         const std::size_t first = name.find_first_not_of(" \t");
-        if (first == std::string_view::npos)
+        if (first == std::string_view::npos) {
             continue;
+        }
         name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
         names.push_back(lower(name));
     }
@@ -32,8 +33,9 @@ std::vector<std::string> driver_names(std::string_view list) {
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
-    for (const auto& name : names)
+    for (const auto& name : names) {
         out += (out.empty() ? "" : ",") + name;
+    }
     return out;
 }
 
@@ -41,17 +43,20 @@ std::string joined(const std::vector<std::string>& names) {
 
 std::vector<std::string> video_driver_attempts(std::string_view requested, bool wayland_usable) {
     std::vector<std::string> names = driver_names(requested);
-    if (names.empty())
+    if (names.empty()) {
         return {wayland_usable ? "" : "x11"};
+    }
     const auto wayland = std::find(names.begin(), names.end(), "wayland");
     if (!wayland_usable) {
         names.erase(std::remove(names.begin(), names.end(), "wayland"), names.end());
-        if (names.empty())
+        if (names.empty()) {
             return {};
+        }
         return {joined(names)};
     }
-    if (wayland == names.end() && std::find(names.begin(), names.end(), "x11") != names.end())
+    if (wayland == names.end() && std::find(names.begin(), names.end(), "x11") != names.end()) {
         return {joined(names), "wayland"};
+    }
     return {joined(names)};
 }
 
@@ -71,11 +76,13 @@ std::optional<std::string> latin1_from_utf8(std::string_view utf8) {
         }
         // U+0080..U+00FF take two bytes, C2 or C3 and one continuation byte;
         // any other lead is a character beyond Latin-1, or no UTF-8 at all.
-        if ((lead != 0xc2 && lead != 0xc3) || i + 1 == utf8.size())
+        if ((lead != 0xc2 && lead != 0xc3) || i + 1 == utf8.size()) {
             return std::nullopt;
+        }
         const auto next = static_cast<unsigned char>(utf8[++i]);
-        if ((next & 0xc0) != 0x80)
+        if ((next & 0xc0) != 0x80) {
             return std::nullopt;
+        }
         out += char(((lead & 0x1f) << 6) | (next & 0x3f));
     }
     return out;

@@ -22,12 +22,14 @@ void write_icccm_title(Display* display, Window window, const std::string& capti
         char* list[] = {const_cast<char*>(caption.c_str())};
         // A positive result counts characters with no COMPOUND_TEXT form,
         // written as a default character: still the best title for them.
-        if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &property) < 0)
+        if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &property) < 0) {
             return;
+        }
     }
     XSetWMName(display, window, &property);
-    if (!latin1)
+    if (!latin1) {
         XFree(property.value);
+    }
     // SDL writes it in UTF-8 locales only; newer clients read it first.
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
                     XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
