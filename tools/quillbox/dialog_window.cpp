@@ -234,7 +234,7 @@ void imgui_free(void* memory, void*) {
 // The context, look and font come before the window's size, which depends on
 // them. The font is made at its size on the screen (its size at 100 % times
 // the scale factor), so that its glyphs are drawn as they were made.
-void start_imgui(const dialog_settings& settings, float scale) {
+dialog_colours start_imgui(const dialog_settings& settings, float scale) {
     IMGUI_CHECKVERSION();
     ImGui::SetAllocatorFunctions(imgui_allocate, imgui_free);
     ImGui::CreateContext();
@@ -243,13 +243,14 @@ void start_imgui(const dialog_settings& settings, float scale) {
     io.LogFilename = nullptr;
     io.ConfigInputTextCursorBlink = false; // blinking would need a redraw twice a second
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    apply_theme(ImGui::GetStyle(), settings, scale);
+    const dialog_colours colours = apply_theme(ImGui::GetStyle(), settings, scale);
     load_font(io, scaled_font_size(settings.font_size, scale));
 #if IMGUI_VERSION_NUM < 19200
     // Built now, so that text can be measured before the first frame; later
     // versions build what is measured as they go.
     io.Fonts->Build();
 #endif
+    return colours;
 }
 
 // Whether the window is an X11 one: the steps that speak to the X server
@@ -570,11 +571,11 @@ void end_copied_sign(dialog_state& state) {
 // The message in a read-only text field (so that part of it can be selected
 // and copied) inside a region that scrolls both ways: lines wider than the
 // window get a horizontal scroll bar instead of being cut.
-void draw_message(dialog_state& state, const dialog_settings& settings, ImVec2 area) {
+void draw_message(dialog_state& state, const dialog_colours& colours, ImVec2 area) {
     ImGui::BeginChild("##message_area", area, false, ImGuiWindowFlags_HorizontalScrollbar);
     const ImVec2 room = ImGui::GetContentRegionAvail();
     const ImVec2 content = message_size(state);
-    ImGui::PushStyleColor(ImGuiCol_Text, message_colour(ImGui::GetStyle(), settings));
+    ImGui::PushStyleColor(ImGuiCol_Text, colours.message);
     // Read-only, so the buffer is never written; ImGui's signature wants char*.
     ImGui::InputTextMultiline("##message", state.display.data(), state.display.size() + 1,
                               {std::max(content.x, room.x), std::max(content.y, room.y)},
@@ -604,7 +605,7 @@ void draw_buttons(dialog_state& state, const button_layout& buttons) {
     }
 }
 
-void draw_dialog(dialog_state& state, const dialog_settings& settings) {
+void draw_dialog(dialog_state& state, const dialog_colours& colours) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
@@ -615,7 +616,7 @@ void draw_dialog(dialog_state& state, const dialog_settings& settings) {
     const ImVec2 room = ImGui::GetContentRegionAvail();
     const button_layout buttons = lay_out_buttons(room.x);
     draw_message(
-        state, settings,
+        state, colours,
         {room.x, std::max(room.y - buttons.height - style.ItemSpacing.y, text_size("").y)});
     draw_buttons(state, buttons);
     ImGui::End();
@@ -652,8 +653,8 @@ class frame_log {
     int fd_ = -1;
 };
 
-void render_frame(dialog_state& state, const dialog_settings& settings,
-                  const dialog_surface& surface, frame_log& log) {
+void render_frame(dialog_state& state, const dialog_colours& colours, const dialog_surface& surface,
+                  frame_log& log) {
     const auto cpu_now = [] {
         timespec now{};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -662,13 +663,14 @@ void render_frame(dialog_state& state, const dialog_settings& settings,
     const long start = cpu_now();
     begin_frame(surface);
     ImGui::NewFrame();
-    draw_dialog(state, settings);
+    draw_dialog(state, colours);
     ImGui::Render();
-    present_frame(surface, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+    present_frame(surface, colours.backdrop);
     log.frame_drawn(cpu_now() - start);
 }
 
-void run_loop(dialog_state& state, const dialog_settings& settings, const dialog_surface& surface) {
+void run_loop(dialog_state& state, const dialog_settings& settings, const dialog_colours& colours,
+              const dialog_surface& surface) {
     std::optional<pipe_reader> reader;
     if (settings.live_pid) {
         reader.emplace(live_pipe_path(*settings.live_pid));
@@ -689,7 +691,7 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
         // it draws (the Copied sign) may ask for one more.
         if ((state.frames_due > 0 || surface.imgui->input_pending()) && !state.done) {
             const bool due = state.frames_due > 0;
-            render_frame(state, settings, surface, log);
+            render_frame(state, colours, surface, log);
             if (due) {
                 --state.frames_due;
             }
@@ -730,7 +732,7 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
         }
     }
     dialog_scale = float(find_scale(process_env, offered).factor);
-    start_imgui(settings, dialog_scale);
+    const dialog_colours colours = start_imgui(settings, dialog_scale);
     dialog_state state;
     state.text = text;
     state.display = display_form(text);
@@ -757,7 +759,7 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
     }
     SDL_ShowWindow(surface.window);
     SDL_RaiseWindow(surface.window);
-    run_loop(state, settings, surface);
+    run_loop(state, settings, colours, surface);
     close_surface(surface);
     ImGui::DestroyContext();
     if (parent) {

@@ -73,7 +73,7 @@ void apply_text(ImVec4* colours, const rgb& text) {
 
 } // namespace
 
-void apply_theme(ImGuiStyle& style, const dialog_settings& settings, float scale) {
+dialog_colours apply_theme(ImGuiStyle& style, const dialog_settings& settings, float scale) {
     switch (settings.theme) {
     case theme_kind::light:
         ImGui::StyleColorsLight(&style);
@@ -106,13 +106,11 @@ void apply_theme(ImGuiStyle& style, const dialog_settings& settings, float scale
     style.ScrollbarSize = 12 * unit;
     style.WindowBorderSize = 0;
     style.FrameBorderSize = 0;
-}
-
-ImVec4 message_colour(const ImGuiStyle& style, const dialog_settings& settings) {
-    if (settings.theme == theme_kind::custom) {
-        return opaque(settings.body);
-    }
-    return style.Colors[ImGuiCol_Text];
+    // The custom theme's message has a colour of its own; the others', the
+    // theme's text colour.
+    return {settings.theme == theme_kind::custom ? opaque(settings.body)
+                                                 : style.Colors[ImGuiCol_Text],
+            style.Colors[ImGuiCol_WindowBg]};
 }
 
 } // namespace about::quillbox

@@ -7,11 +7,16 @@
 
 namespace about::quillbox {
 
-// Sets every colour and the shapes of the style, their sizes grown by the
-// desktop's scale factor.
-void apply_theme(ImGuiStyle& style, const dialog_settings& settings, float scale);
+// The colours the dialog draws with beside the style's: the message text's,
+// and the backdrop each frame is drawn over.
+struct dialog_colours {
+    ImVec4 message;
+    ImVec4 backdrop;
+};
 
-// The colour of the message text itself.
-ImVec4 message_colour(const ImGuiStyle& style, const dialog_settings& settings);
+// Sets every colour and the shapes of the style, their sizes grown by the
+// desktop's scale factor; the colours beside it are worked out with it, once
+// for the settings.
+dialog_colours apply_theme(ImGuiStyle& style, const dialog_settings& settings, float scale);
 
 } // namespace about::quillbox
