@@ -1,32 +1,9 @@
 #include "scale.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 namespace about::quillbox {
 namespace {
-
-constexpr std::string_view blanks = " \t\r\n\v\f";
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::optional<double> whole_real(std::string_view text) {
-    text = trim(text);
-    double value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<double> within_bounds(std::optional<double> factor) {
     if (factor && *factor >= min_scale && *factor <= max_scale) {
@@ -41,7 +18,7 @@ std::optional<double> parse_scale(std::optional<std::string_view> text) {
     if (!text) {
         return std::nullopt;
     }
-    return within_bounds(whole_real(*text));
+    return within_bounds(parse_real(*text));
 }
 
 std::optional<double> scale_from_resources(std::optional<std::string_view> resources) {
@@ -59,7 +36,7 @@ std::optional<double> scale_from_resources(std::optional<std::string_view> resou
             continue;
         }
         // Xft.dpi as the desktops write it; "Xft*dpi" binds the same name.
-        const std::string_view name = trim(line.substr(0, colon));
+        const std::string_view name = trim_blanks(line.substr(0, colon));
         if (name == "Xft.dpi" || name == "Xft*dpi") {
             dpi = line.substr(colon + 1);
         }
@@ -67,7 +44,7 @@ std::optional<double> scale_from_resources(std::optional<std::string_view> resou
     if (!dpi) {
         return std::nullopt;
     }
-    const auto value = whole_real(*dpi);
+    const auto value = parse_real(*dpi);
     if (!value) {
         return std::nullopt;
     }

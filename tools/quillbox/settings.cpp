@@ -8,20 +8,10 @@
 namespace about::quillbox {
 namespace {
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 // The whole (trimmed) text as an integer in the given base, or nothing.
 template <typename Int>
 std::optional<Int> whole_integer(std::string_view text, int base = 10) {
-    text = trim(text);
+    text = trim_blanks(text);
     Int value{};
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
@@ -31,10 +21,20 @@ std::optional<Int> whole_integer(std::string_view text, int base = 10) {
     return value;
 }
 
-// The whole (trimmed) text as a finite real number, or nothing. from_chars
-// ignores the locale, so "0.35" means the same everywhere.
-std::optional<double> whole_real(std::string_view text) {
-    text = trim(text);
+} // namespace
+
+std::string_view trim_blanks(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<double> parse_real(std::string_view text) {
+    text = trim_blanks(text);
     double value = 0;
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -43,8 +43,6 @@ std::optional<double> whole_real(std::string_view text) {
     }
     return value;
 }
-
-} // namespace
 
 theme_kind parse_theme(std::optional<std::string_view> text) {
     if (text) {
@@ -57,7 +55,7 @@ theme_kind parse_theme(std::optional<std::string_view> text) {
 
 float parse_component(std::optional<std::string_view> text, float fallback) {
     if (text) {
-        if (const auto v = whole_real(*text); v && *v >= 0.0 && *v <= 1.0) {
+        if (const auto v = parse_real(*text); v && *v >= 0.0 && *v <= 1.0) {
             return static_cast<float>(*v);
         }
     }
@@ -65,7 +63,7 @@ float parse_component(std::optional<std::string_view> text, float fallback) {
 }
 
 std::string parse_caption(std::optional<std::string_view> text) {
-    if (text && !trim(*text).empty()) {
+    if (text && !trim_blanks(*text).empty()) {
         return std::string(*text);
     }
     return dialog_settings{}.caption;
@@ -75,7 +73,7 @@ std::optional<std::uint32_t> parse_parent_window(std::optional<std::string_view>
     if (!text) {
         return std::nullopt;
     }
-    auto digits = trim(*text);
+    auto digits = trim_blanks(*text);
     std::optional<std::uint64_t> id;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
         id = whole_integer<std::uint64_t>(digits.substr(2), 16);
@@ -100,7 +98,7 @@ int parse_width(std::optional<std::string_view> text) {
 
 float parse_font_size(std::optional<std::string_view> text) {
     if (text) {
-        if (const auto v = whole_real(*text); v && *v >= min_font_size && *v <= max_font_size) {
+        if (const auto v = parse_real(*text); v && *v >= min_font_size && *v <= max_font_size) {
             return static_cast<float>(*v);
         }
     }

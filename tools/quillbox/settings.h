@@ -38,6 +38,12 @@ inline constexpr int max_width = 16384;
 inline constexpr float min_font_size = 6.0f;
 inline constexpr float max_font_size = 128.0f;
 
+// What the parsers share: the text without the blanks around it, and the
+// whole text (blanks around it aside) as a finite real number, or nothing.
+// from_chars ignores the locale, so "0.35" means the same everywhere.
+std::string_view trim_blanks(std::string_view text);
+std::optional<double> parse_real(std::string_view text);
+
 // One parser per kind of value; `text` is the variable's value, nullopt when unset.
 theme_kind parse_theme(std::optional<std::string_view> text);
 float parse_component(std::optional<std::string_view> text, float fallback);
