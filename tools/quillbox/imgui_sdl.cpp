@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -552,14 +553,18 @@ void imgui_sdl::update_textures([[maybe_unused]] ImDrawData* data) {
     for (ImTextureData* texture : *data->Textures) {
         switch (texture->Status) {
         case ImTextureStatus_WantCreate: {
-            SDL_Texture* made = make_texture(renderer_, texture->Width, texture->Height);
-            if (made && texture->Format == ImTextureFormat_RGBA32) {
-                SDL_UpdateTexture(made, nullptr, texture->GetPixels(), texture->GetPitch());
-                texture->SetTexID(texture_id(made));
-                texture->SetStatus(ImTextureStatus_OK);
-            } else if (made) {
-                SDL_DestroyTexture(made);
+            SDL_Texture* made = texture->Format == ImTextureFormat_RGBA32
+                                    ? make_texture(renderer_, texture->Width, texture->Height)
+                                    : nullptr;
+            if (!made) {
+                // Drawing without it trips Dear ImGui's own assertion, and
+                // the text would be unreadable: the window is given up, as
+                // when memory runs out while it is made.
+                throw std::bad_alloc();
             }
+            SDL_UpdateTexture(made, nullptr, texture->GetPixels(), texture->GetPitch());
+            texture->SetTexID(texture_id(made));
+            texture->SetStatus(ImTextureStatus_OK);
             break;
         }
         case ImTextureStatus_WantUpdates: {

@@ -46,6 +46,19 @@ close_dialog "quillbox gl $$"
 wait_exit "$qb_pid"
 [[ $status == 0 ]] || fail "400 MB with SDL_RENDER_DRIVER=opengl: status $status"
 
+# sdl2-compat (SDL 2 over SDL 3, as Debian's sid has it; its releases count
+# their patch level from 50) loads SDL 3 before quillbox runs and aborts when
+# it cannot, and under it libX11 and xcb abort on assertions of their own in
+# the last megabytes above that: the search below the floor is for quillbox's
+# own code, and is made where SDL 2 is SDL 2.
+sdl=$(ldd "$qb" | awk '/libSDL2-2\.0\.so/ { print $3 }')
+sdl_patch=$(readlink -f "$sdl")
+sdl_patch=${sdl_patch##*.}
+if [[ $sdl_patch =~ ^[0-9]+$ ]] && ((sdl_patch >= 50)); then
+    echo "ok: $scenario (the floor is not searched under sdl2-compat)"
+    exit 0
+fi
+
 # probe KB: how quillbox fares under that limit, in $outcome: window,
 # printed (the text on standard output, status 0), unloadable (the
 # loader gave up before quillbox ran) or what else happened.
