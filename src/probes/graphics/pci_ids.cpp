@@ -58,12 +58,16 @@ constexpr std::size_t release_step = 256 * 1024;
 // Its pages are let go behind the parse, so that they never count all at
 // once: they are the program file's own, never written, and come back from it
 // should a later miss read them again. Only whole pages of the database go.
+// A page read brings its neighbours in with it (Linux maps the 64 KB around
+// it), some behind it too: each stretch goes from that far before its start.
 void let_go_of_pages(const char* from, const char* to) {
+    constexpr std::uintptr_t neighbours = 64 * 1024;
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto lowest = reinterpret_cast<std::uintptr_t>(about_pci_ids_begin);
     const auto highest = reinterpret_cast<std::uintptr_t>(about_pci_ids_end);
+    const auto start = reinterpret_cast<std::uintptr_t>(from);
     const std::uintptr_t first =
-        (std::max(reinterpret_cast<std::uintptr_t>(from), lowest) + page - 1) & ~(page - 1);
+        (std::max(start - std::min(start, neighbours), lowest) + page - 1) & ~(page - 1);
     const std::uintptr_t last =
         std::min(reinterpret_cast<std::uintptr_t>(to), highest) & ~(page - 1);
     if (first < last) {
