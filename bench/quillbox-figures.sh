@@ -44,10 +44,22 @@ dialog_of() {
     return 1
 }
 
-close_dialog() { # close_dialog WINDOW: Escape, then wait for the tool
-    xdotool key --window "$1" Escape 2>/dev/null || true # gone before the key is up
+close_dialog() { # close_dialog WINDOW: Escape until the tool has ended
+    # A key sent as the window maps can come before the dialog reads keys:
+    # it is sent again until the tool is gone.
+    while kill -0 "$tool_pid" 2>/dev/null; do
+        xdotool key --window "$1" Escape 2>/dev/null || true # gone before the key is up
+        for _ in $(seq 30); do
+            kill -0 "$tool_pid" 2>/dev/null || break
+            sleep 0.01
+        done
+    done
     wait "$tool_pid" || true
     tool_pid=
+    # A key whose window went between its press and its release stays down
+    # in the server (xdotool then falls back to XTEST): the next dialog would
+    # take it for a fresh Escape and close at once.
+    xdotool keyup Escape 2>/dev/null || true
 }
 
 times=()
