@@ -4,7 +4,9 @@
 #  1. time from starting about-this-computer to its dialog window being mapped
 #     (median and range of RUNS runs);
 #  2. CPU that quillbox uses over 20 s while open and idle, with the tool's
-#     live updates arriving twice a second, and its peak RSS by then.
+#     live updates arriving twice a second, and its peak RSS by then; and
+#     the processor time of the frames it drew meanwhile (QUILLBOX_FRAME_LOG:
+#     each is a report frame, redrawn for a changed live value).
 # BIN_DIR defaults to build/bench/bin. Uses $DISPLAY when set, else starts
 # (and afterwards stops) an Xvfb of its own.
 set -euo pipefail
@@ -76,17 +78,25 @@ printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END {
     m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
     printf "tool start to dialog visible: median %.1f ms, min %.1f, max %.1f (%d runs)\n", m, v[1], v[NR], NR }'
 
-PATH=/usr/bin:/bin "$tool" &
+frame_log=$(mktemp)
+PATH=/usr/bin:/bin QUILLBOX_FRAME_LOG=$frame_log "$tool" &
 tool_pid=$!
 until found=$(dialog_of "$tool_pid"); do sleep 0.01; done
 window=${found%% *} qb=${found##* }
 sleep 2 # past start-up
 ticks() { awk '{ print $14 + $15 }' "/proc/$qb/stat"; }
+frames_before=$(grep -c '^frame ' "$frame_log" || true)
 before=$(ticks)
 t0=$EPOCHREALTIME
 sleep 20
 after=$(ticks)
 t1=$EPOCHREALTIME
+tail -n +"$((frames_before + 2))" "$frame_log" | awk '/^frame / { print $2 }' | sort -g | awk '
+    { v[NR] = $1 } END { if (NR == 0) { print "no frames drawn while idle"; exit }
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "report frames while idle: median %.3f ms of CPU, min %.3f, max %.3f (%d frames)\n",
+        m / 1000, v[1] / 1000, v[NR] / 1000, NR }'
+rm -f "$frame_log"
 hz=$(getconf CLK_TCK)
 awk -v a="$before" -v b="$after" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
     cpu = (b - a) / hz; wall = t1 - t0
