@@ -1,5 +1,7 @@
 #include "core/window_system.h"
 
+#include "core/settings.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -21,12 +23,10 @@ std::vector<std::string> driver_names(std::string_view list) {
         const std::size_t comma = std::min(list.find(','), list.size());
         std::string_view name = list.substr(0, comma);
         list.remove_prefix(std::min(comma + 1, list.size()));
-        const std::size_t first = name.find_first_not_of(" \t");
-        if (first == std::string_view::npos) {
-            continue;
+        name = trim_blanks(name);
+        if (!name.empty()) {
+            names.push_back(lower(name));
         }
-        name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
-        names.push_back(lower(name));
     }
     return names;
 }

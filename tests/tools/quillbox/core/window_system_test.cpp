@@ -21,6 +21,7 @@ TEST(QuillboxWindowSystem, VideoDriverAttempts) {
         {"x11", true, {"x11", "wayland"}, "the tool's x11: Wayland when no X server opens"},
         {"x11", false, {"x11"}, "x11 alone where Wayland cannot be had"},
         {" X11 ", true, {"x11", "wayland"}, "blanks and case as SDL reads them"},
+        {"x11\n", true, {"x11", "wayland"}, "a line feed as the settings' other blanks"},
         {"wayland", true, {"wayland"}, "the user's Wayland"},
         {"wayland", false, {}, "Wayland asked for and unusable: nothing to try"},
         {"wayland,x11", false, {"x11"}, "a list keeps what can be opened"},
