@@ -144,9 +144,8 @@ void map_keys([[maybe_unused]] ImGuiIO& io) {
 
 } // namespace imgui_input
 
-using namespace imgui_input;
-
 bool imgui_sdl::process_event(const SDL_Event& event) {
+    using namespace imgui_input;
     // Input that SDL could not tie to a window (0: no window had the pointer
     // or the keys yet, as when the pointer is already inside as the window
     // appears, seen with SDL 3 under sdl2-compat) is ours too: the dialog has
