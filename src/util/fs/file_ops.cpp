@@ -319,9 +319,9 @@ void read_copied(const fs_detail::walk_directory& directory, std::vector<copied_
         fs_detail::link_rule::as_entries);
 }
 
-// A directory that a copy makes is writable for its owner until it is
-// filled, whatever the source's permissions: a read-only directory is copied
-// whole, as cp copies it. Its own mode comes once its contents are in.
+// A directory that a copy makes is writable for its owner while the copy
+// runs, whatever the source's permissions: a read-only directory is copied
+// whole, as cp copies it. Its own mode comes once the whole copy is in.
 mode_t filling_mode(mode_t source) {
     return (source & 07777) | S_IRWXU;
 }
@@ -447,8 +447,21 @@ struct pending_modes {
     struct level {
         std::optional<mode_t> own;
         std::vector<finished> below;
+        bool linked = false; // entered through a link at the target
     };
     std::vector<level> levels;
+    std::size_t links_on_line = 0; // levels entered through a link
+
+    void enter(std::optional<mode_t> own, bool linked) {
+        levels.push_back({own, {}, linked});
+        links_on_line += linked ? 1 : 0;
+    }
+    level leave() {
+        level done = std::move(levels.back());
+        levels.pop_back();
+        links_on_line -= done.linked ? 1 : 0;
+        return done;
+    }
 
     // The final mode of a directory the copy made and opened (status made)
     // for the source's directory of mode `source`, where it needs one.
@@ -522,8 +535,7 @@ bool copy_tree(const std::string& source, const std::string& target) {
     fs_detail::directory_line into;
     into.enter(target_fd, fs_detail::key_of(present));
     pending_modes modes;
-    modes.levels.push_back(
-        {made_top ? pending_modes::needed(own.st_mode, present) : std::nullopt, {}});
+    modes.enter(made_top ? pending_modes::needed(own.st_mode, present) : std::nullopt, false);
     std::optional<mode_t> made_source_mode; // of the directory the last entry made
     bool ok = true;
     fs_detail::visited_directories visited;
@@ -543,8 +555,9 @@ bool copy_tree(const std::string& source, const std::string& target) {
             bool linked = false;
             const int to_fd = open_target_directory(into.current(), name.c_str(), linked);
             struct stat opened {};
+            // Below a link, the target may be anywhere, the source included.
             if (to_fd < 0 || ::fstat(to_fd, &opened) != 0 ||
-                (linked && lies_within(to_fd, source_key))) {
+                ((linked || modes.links_on_line > 0) && lies_within(to_fd, source_key))) {
                 if (to_fd >= 0) {
                     ::close(to_fd);
                 }
@@ -559,16 +572,15 @@ bool copy_tree(const std::string& source, const std::string& target) {
             } else {
                 into.enter(to_fd, fs_detail::key_of(opened));
             }
-            modes.levels.push_back({made_source_mode && !linked
-                                        ? pending_modes::needed(*made_source_mode, opened)
-                                        : std::nullopt,
-                                    {}});
+            modes.enter(made_source_mode && !linked
+                            ? pending_modes::needed(*made_source_mode, opened)
+                            : std::nullopt,
+                        linked);
             made_source_mode.reset();
             return true;
         },
         [&](const std::string& name, int) {
-            pending_modes::level done = std::move(modes.levels.back());
-            modes.levels.pop_back();
+            pending_modes::level done = modes.leave();
             const fs_detail::directory_key key = into.key();
             ok = ok && pending_modes::apply(into.current(), done.below);
             ok = into.leave() && ok;

@@ -575,13 +575,24 @@ TEST_F(FileOpsTest, CopiesMergeThroughLinkedDirectoriesAtTheTarget) {
     EXPECT_EQ(read_file("disk/x"), "x");
     EXPECT_EQ(read_file("disk" + deep.substr(7) + "/bottom"), "bottom");
 
+    // Links that lead into the source, or above it, so that a directory
+    // below them is the source.
     make_dir("U");
     make_symlink(at("S"), "U/build");
-    const auto before = snapshot();
-    EXPECT_FALSE(directory_copy("S", "U"));
-    auto after = snapshot();
-    after.erase("U/top");
-    EXPECT_EQ(after, before) << "the copy wrote into its own source";
+    make_dir("V");
+    make_symlink(root_, "V/build");
+    make_dir("S/build/S");
+    const auto source_entries = [this] {
+        auto entries = snapshot();
+        std::erase_if(entries, [](const auto& entry) { return entry.first.rfind("S/", 0) != 0; });
+        return entries;
+    };
+    const auto before = source_entries();
+    for (const char* target : {"U", "V"}) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(directory_copy("S", target));
+        EXPECT_EQ(source_entries(), before) << "the copy wrote into its own source";
+    }
 }
 
 // In a sticky folder that everyone may write to, the copy follows a link only
