@@ -536,7 +536,9 @@ bool copy_tree(const std::string& source, const std::string& target) {
     into.enter(target_fd, fs_detail::key_of(present));
     pending_modes modes;
     modes.enter(made_top ? pending_modes::needed(own.st_mode, present) : std::nullopt, false);
-    std::optional<mode_t> made_source_mode; // of the directory the last entry made
+    // The source's mode of the directory that the last entry made, if it made one.
+    bool made_directory = false;
+    mode_t made_source_mode = 0;
     bool ok = true;
     fs_detail::visited_directories visited;
     const bool walked = fs_detail::walk_tree<copied_entry>(
@@ -544,7 +546,8 @@ bool copy_tree(const std::string& source, const std::string& target) {
         [&](const copied_entry& entry, int from_fd) {
             bool made = false;
             ok = ok && copy_entry(from_fd, entry, into.current(), made);
-            made_source_mode = made ? std::optional<mode_t>(entry.status.st_mode) : std::nullopt;
+            made_directory = made;
+            made_source_mode = entry.status.st_mode;
             return ok;
         },
         [&](const std::string& name, int from_fd) {
@@ -572,11 +575,10 @@ bool copy_tree(const std::string& source, const std::string& target) {
             } else {
                 into.enter(to_fd, fs_detail::key_of(opened));
             }
-            modes.enter(made_source_mode && !linked
-                            ? pending_modes::needed(*made_source_mode, opened)
-                            : std::nullopt,
+            modes.enter(made_directory && !linked ? pending_modes::needed(made_source_mode, opened)
+                                                  : std::nullopt,
                         linked);
-            made_source_mode.reset();
+            made_directory = false;
             return true;
         },
         [&](const std::string& name, int) {
