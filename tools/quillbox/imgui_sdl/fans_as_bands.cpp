@@ -77,8 +77,8 @@ void span_at(const std::vector<ImVec2>& polygon, float y, float& left, float& ri
 
 } // namespace
 
-bool fans_as_bands::draw(SDL_Renderer* renderer, SDL_Texture* texture, const ImDrawVert* vertices,
-                         int vertex_count, const ImDrawIdx* indices, int index_count) {
+bool fans_as_bands::band(const ImDrawVert* vertices, int vertex_count, const ImDrawIdx* indices,
+                         int index_count) {
     const int triangles = index_count / 3;
     bool any = false;
     for (int start = 0; start < triangles && !any;) {
@@ -153,11 +153,6 @@ bool fans_as_bands::draw(SDL_Renderer* renderer, SDL_Texture* texture, const ImD
         indices_.insert(indices_.end(), second_halves_.begin(), second_halves_.end());
         second_halves_.clear();
     }
-    const ImDrawVert* first = vertices_.data();
-    SDL_RenderGeometryRaw(renderer, texture, &first->pos.x, int(sizeof(ImDrawVert)),
-                          reinterpret_cast<const SDL_Color*>(&first->col), int(sizeof(ImDrawVert)),
-                          &first->uv.x, int(sizeof(ImDrawVert)), int(vertices_.size()),
-                          indices_.data(), int(indices_.size()), int(sizeof(int)));
     return true;
 }
 

@@ -8,7 +8,6 @@
 // with a box no larger than the band. The pixels covered are the same.
 #pragma once
 
-#include <SDL.h>
 #include <imgui.h>
 #include <vector>
 
@@ -16,11 +15,13 @@ namespace about::quillbox {
 
 class fans_as_bands {
   public:
-    // Draws one draw command's triangles, its fans of four triangles or more
-    // as bands and the rest as they are; false (nothing drawn) when it holds
-    // no such fan.
-    bool draw(SDL_Renderer* renderer, SDL_Texture* texture, const ImDrawVert* vertices,
-              int vertex_count, const ImDrawIdx* indices, int index_count);
+    // Makes one draw command's triangles over again, its fans of four
+    // triangles or more as bands and the rest as they are, into vertices()
+    // and indices(); false (nothing made) when it holds no such fan.
+    bool band(const ImDrawVert* vertices, int vertex_count, const ImDrawIdx* indices,
+              int index_count);
+    const std::vector<ImDrawVert>& vertices() const { return vertices_; }
+    const std::vector<int>& indices() const { return indices_; }
 
   private:
     // Kept from one command to the next, so that frames allocate nothing.

@@ -59,6 +59,9 @@ imgui_sdl::imgui_sdl(SDL_Window* window, SDL_Renderer* renderer)
     io.BackendPlatformName = "quillbox";
     io.BackendRendererName = "quillbox-sdl-renderer";
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+    // Each command's vertices start at its VtxOffset: a draw list past 65,536
+    // vertices is split into commands instead of overflowing 16-bit indices.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 #if QUILLBOX_IMGUI_TRICKLE_QUEUE
     // quillbox's own queue spreads inputs over frames already.
     io.ConfigInputTrickleEventQueue = false;
@@ -109,7 +112,7 @@ imgui_sdl::~imgui_sdl() {
             SDL_FreeCursor(cursor);
         }
     }
-    io.BackendFlags &= ~ImGuiBackendFlags_HasMouseCursors;
+    io.BackendFlags &= ~(ImGuiBackendFlags_HasMouseCursors | ImGuiBackendFlags_RendererHasVtxOffset);
     io.BackendPlatformName = nullptr;
     io.BackendRendererName = nullptr;
 }
@@ -290,8 +293,16 @@ void imgui_sdl::render(ImDrawData* data) {
             const ImDrawVert* first = vertices + cmd.VtxOffset;
             const int vertex_count = list->VtxBuffer.Size - int(cmd.VtxOffset);
             SDL_Texture* texture = sdl_texture(cmd.GetTexID());
-            if (software_ && banded_.draw(renderer_, texture, first, vertex_count,
-                                          indices + cmd.IdxOffset, int(cmd.ElemCount))) {
+            if (software_) {
+                if (banded_.band(first, vertex_count, indices + cmd.IdxOffset,
+                                 int(cmd.ElemCount))) {
+                    blits_.draw(renderer_, texture, banded_.vertices().data(),
+                                int(banded_.vertices().size()), banded_.indices().data(),
+                                int(banded_.indices().size()));
+                } else {
+                    blits_.draw(renderer_, texture, first, vertex_count, indices + cmd.IdxOffset,
+                                int(cmd.ElemCount));
+                }
                 continue;
             }
             // ImDrawVert's colour is R, G, B, A in memory, as SDL_Color.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "imgui_sdl/fans_as_bands.h"
+#include "imgui_sdl/rectangles_as_blits.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -59,7 +60,9 @@ class imgui_sdl {
     int buttons_held_ = 0;
     bool ready_ = false;
     bool software_ = false;
-    fans_as_bands banded_; // for the software renderer
+    // For the software renderer.
+    fans_as_bands banded_;
+    rectangles_as_blits blits_;
 };
 
 } // namespace about::quillbox
