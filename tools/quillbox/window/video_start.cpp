@@ -52,6 +52,15 @@ class scoped_environment {
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+// SDL opens its D-Bus session with the first subsystem it starts, whichever
+// it is, and keeps it until SDL_Quit. It wants the session for input methods
+// and for holding off the screen saver, neither of which the dialog asks for;
+// and with no session bus (a bare X server, ssh -X) libdbus forks its
+// autolaunch helper first, which started a bus for the display and cost some
+// 5 ms before the window. So SDL gets no session, whichever subsystem starts
+// first.
+const std::pair<const char*, std::string> no_session_bus{"DBUS_SESSION_BUS_ADDRESS", "disabled:"};
+
 // One start of SDL's video, with SDL_VIDEODRIVER as `driver` says (empty:
 // as it is). SDL_Init prepares typing with compose sequences and input
 // methods, which a dialog that only needs Escape, Enter and Ctrl+C never
@@ -59,8 +68,7 @@ class scoped_environment {
 // autolaunch helper; both are off for SDL_Init alone. (Wayland's xkbcommon
 // cannot read /dev/null as a compose table and says so, so it keeps its own.)
 bool sdl_init_video(const std::string& driver) {
-    std::vector<std::pair<const char*, std::string>> values = {
-        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    std::vector<std::pair<const char*, std::string>> values = {no_session_bus};
     if (driver != "wayland") {
         values.emplace_back("XCOMPOSEFILE", "/dev/null");
     }
@@ -109,6 +117,15 @@ bool wayland_usable() {
 }
 
 } // namespace
+
+bool start_events() {
+    const scoped_environment quiet({no_session_bus});
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
 
 bool start_video() {
     // Xlib's default handler ends the program on any X error: a GL context

@@ -4,6 +4,10 @@
 
 namespace about::quillbox {
 
+// SDL's events alone (SDL's handlers for SIGINT and SIGTERM come with them);
+// false when they do not start (SDL is then quit again).
+bool start_events();
+
 // True once SDL's video runs on X11 or Wayland; false when neither opens
 // (SDL is then quit again).
 bool start_video();
