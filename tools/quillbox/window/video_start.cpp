@@ -67,6 +67,13 @@ bool sdl_init_video(const std::string& driver) {
         values.emplace_back("SDL_VIDEODRIVER", driver);
     }
     const scoped_environment quiet(std::move(values));
+    // SDL holds the screen saver off while its video runs (on X11 through
+    // the screen-saver extension and the desktop's D-Bus inhibit, on Wayland
+    // with an idle inhibitor on each window), as a game or a film wants; a
+    // dialog left open must let the screen blank and lock. Hints go with
+    // SDL_Quit, so each start sets it; a user's SDL_VIDEO_ALLOW_SCREENSAVER
+    // still wins.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         SDL_Quit();
         return false;
