@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -51,15 +53,45 @@ class scoped_environment {
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+// Whether the session has a bus where libdbus looks before it autolaunches
+// one: the address DBUS_SESSION_BUS_ADDRESS gives (whatever it is: the user
+// chose it), or the user's own socket $XDG_RUNTIME_DIR/bus.
+bool session_bus_exists() {
+    if (process_env("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const auto runtime = process_env("XDG_RUNTIME_DIR");
+    if (!runtime || runtime->empty()) {
+        return false;
+    }
+    struct stat bus {};
+    return ::lstat((*runtime + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode) &&
+           bus.st_uid == ::getuid();
+}
+
+// The variables every SDL_Init of the dialog runs with. The first one
+// connects to the session bus (for input methods, and on Wayland for the
+// desktop's cursor theme and size). On an X display without a bus, libdbus
+// would autolaunch one: dbus-launch starts a dbus-daemon that outlives the
+// dialog for as long as the X server runs, for a program that uses D-Bus for
+// nothing of its own. There the address `disabled:` makes that lookup fail
+// instead; libdbus and SDL keep the answer for the process. A bus that exists
+// is reached as before.
+std::vector<std::pair<const char*, std::string>> sdl_start_variables() {
+    std::vector<std::pair<const char*, std::string>> values;
+    if (!session_bus_exists()) {
+        values.emplace_back("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+    return values;
+}
+
 // One start of SDL's video, with SDL_VIDEODRIVER as `driver` says (empty:
-// as it is). SDL_Init prepares typing with compose sequences and input
-// methods, which a dialog that only needs Escape, Enter and Ctrl+C never
-// uses: Xlib parses the compose table (~15 ms) and SDL may fork a D-Bus
-// autolaunch helper; both are off for SDL_Init alone. (Wayland's xkbcommon
+// as it is). SDL_Init prepares typing with compose sequences, which a
+// dialog that only needs Escape, Enter and Ctrl+C never uses: Xlib parses
+// the compose table (~15 ms), off for SDL_Init alone. (Wayland's xkbcommon
 // cannot read /dev/null as a compose table and says so, so it keeps its own.)
 bool sdl_init_video(const std::string& driver) {
-    std::vector<std::pair<const char*, std::string>> values = {
-        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    std::vector<std::pair<const char*, std::string>> values = sdl_start_variables();
     if (driver != "wayland") {
         values.emplace_back("XCOMPOSEFILE", "/dev/null");
     }
@@ -111,6 +143,15 @@ bool wayland_usable() {
 }
 
 } // namespace
+
+bool start_events() {
+    const scoped_environment quiet(sdl_start_variables());
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
 
 bool start_video() {
     // Xlib's default handler ends the program on any X error: a GL context
