@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "core/window_system.h"
+#include "display/wayland_socket.h"
 #ifdef QUILLBOX_WAYLAND_PROBE
 #include "display/wayland_seat.h"
 #endif
@@ -122,20 +123,24 @@ bool sdl_init_video(const std::string& driver) {
 
 // Whether SDL can open the Wayland display WAYLAND_DISPLAY names. SDL 2
 // before 2.30 dies of SIGSEGV in SDL_Init on a compositor without a seat
-// (no input device at all, as in weston's headless backend): there it
-// is not tried.
+// (no input device at all, as in weston's headless backend), and on a
+// connection handed down in WAYLAND_SOCKET that leads to no compositor
+// (standard output, a file, a socket whose peer has gone): there it is not
+// tried.
 bool wayland_usable() {
     const auto name = process_env("WAYLAND_DISPLAY");
     if (!name || name->empty()) {
         return false;
     }
+    // A connection handed down can be taken once only: it is looked at, and
+    // a live one is left to SDL, whose seat cannot be asked beforehand.
+    if (const auto socket = process_env("WAYLAND_SOCKET")) {
+        return wayland_socket_live(*socket);
+    }
 #ifdef QUILLBOX_WAYLAND_PROBE
-    // A connection handed down in WAYLAND_SOCKET can be taken once only: it
-    // is left to SDL.
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0) &&
-        !process_env("WAYLAND_SOCKET")) {
+    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0)) {
         return probe_wayland_display() == wayland_display_state::usable;
     }
 #endif
