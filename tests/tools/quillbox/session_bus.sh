@@ -3,11 +3,9 @@
 # (DBUS_SESSION_BUS_ADDRESS unset and no $XDG_RUNTIME_DIR/bus), libdbus
 # autolaunches one on a program's first call for it: dbus-launch starts a
 # dbus-daemon that outlives the program, as long as the X server lives.
-# Where a session bus exists, at either place, the dialog reaches that one
-# (it is the desktop's, and what a screen reader speaks through), and still
-# starts none.
+# Where a session bus exists, at either place, it still starts none.
 . "${0%/*}/common.sh" session_bus "$@"
-for program in dbus-launch dbus-daemon dbus-send; do
+for program in dbus-launch dbus-daemon; do
     command -v $program >/dev/null || { echo "skipped: no $program (dbus-x11)"; exit 77; }
 done
 own_display
@@ -36,40 +34,22 @@ start_bus() {
     fail "no dbus-daemon on $1"
 }
 
-# connected ADDRESS PID: whether the process has a connection to that bus.
-connected() {
-    local name
-    for name in $(dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus \
-        /org/freedesktop/DBus org.freedesktop.DBus.ListNames | grep -o '":[0-9.]*"' | tr -d '"'); do
-        dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-            org.freedesktop.DBus.GetConnectionUnixProcessID string:"$name" 2>/dev/null |
-            grep -qx " *uint32 $2" && return 0
-    done
-    return 1
-}
-
 # Where the session bus is: nowhere, where DBUS_SESSION_BUS_ADDRESS says, or
 # at $XDG_RUNTIME_DIR/bus.
 for where in none address runtime; do
     caption="quillbox bus $where $$"
-    bus=""
     case $where in
     none) start_dialog "$caption" "$report" ;;
     address)
         start_bus "$work/bus"
-        bus=unix:path=$work/bus
-        start_dialog "$caption" "$report" DBUS_SESSION_BUS_ADDRESS="$bus"
+        start_dialog "$caption" "$report" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
         ;;
     runtime)
         start_bus "$XDG_RUNTIME_DIR/bus"
-        bus=unix:path=$XDG_RUNTIME_DIR/bus
         start_dialog "$caption" "$report"
         ;;
     esac
     find_window "$caption" >/dev/null || fail "$where: no window"
-    if [[ -n $bus ]]; then
-        connected "$bus" "$qb_pid" || fail "$where: the dialog is not on the session bus $bus"
-    fi
     close_dialog "$caption"
     wait_exit "$qb_pid"
     [[ $status == 0 ]] || fail "$where: status $status"

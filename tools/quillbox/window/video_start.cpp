@@ -13,8 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -54,36 +52,15 @@ class scoped_environment {
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-// Whether the session has a bus where libdbus looks before it autolaunches
-// one: the address DBUS_SESSION_BUS_ADDRESS gives (whatever it is: the user
-// chose it), or the user's own socket $XDG_RUNTIME_DIR/bus.
-bool session_bus_exists() {
-    if (process_env("DBUS_SESSION_BUS_ADDRESS")) {
-        return true;
-    }
-    const auto runtime = process_env("XDG_RUNTIME_DIR");
-    if (!runtime || runtime->empty()) {
-        return false;
-    }
-    struct stat bus {};
-    return ::lstat((*runtime + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode) &&
-           bus.st_uid == ::getuid();
-}
-
-// The variables every SDL_Init of the dialog runs with. The first one
-// connects to the session bus (for input methods, and on Wayland for the
-// desktop's cursor theme and size). On an X display without a bus, libdbus
-// would autolaunch one: dbus-launch starts a dbus-daemon that outlives the
-// dialog for as long as the X server runs, for a program that uses D-Bus for
-// nothing of its own. There the address `disabled:` makes that lookup fail
-// instead; libdbus and SDL keep the answer for the process. A bus that exists
-// is reached as before.
+// The variables every SDL_Init of the dialog runs with. The first one (the
+// events) would connect to the session bus, for input methods and, on
+// Wayland, the desktop's cursor theme: nothing a dialog that needs only
+// Escape, Enter and Ctrl+C uses, and on an X display without a bus libdbus
+// would autolaunch one there (dbus-launch starts a dbus-daemon that outlives
+// the dialog for as long as the X server runs). The address `disabled:` makes
+// that lookup fail instead; libdbus and SDL keep the answer for the process.
 std::vector<std::pair<const char*, std::string>> sdl_start_variables() {
-    std::vector<std::pair<const char*, std::string>> values;
-    if (!session_bus_exists()) {
-        values.emplace_back("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    }
-    return values;
+    return {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
 }
 
 // One start of SDL's video, with SDL_VIDEODRIVER as `driver` says (empty:
