@@ -39,11 +39,19 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM HUP
 if [[ -z ${DISPLAY:-} ]]; then
-    display=:$((600 + $$ % 300))
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # The server picks a free number itself: a number of our choosing may be
+    # another user's server, which would then get our windows and keys.
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     xvfb_pid=$!
-    export DISPLAY=$display
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+    for _ in $(seq 200); do
+        number=$(tr -dc '0-9' <"$number_file")
+        [[ -n $number ]] && DISPLAY=:$number xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    rm -f "$number_file"
+    [[ -n $number ]] || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=:$number
 fi
 
 # dialog_of PID: the id of the visible dialog window of the tool with that pid.
