@@ -112,7 +112,8 @@ imgui_sdl::~imgui_sdl() {
             SDL_FreeCursor(cursor);
         }
     }
-    io.BackendFlags &= ~(ImGuiBackendFlags_HasMouseCursors | ImGuiBackendFlags_RendererHasVtxOffset);
+    io.BackendFlags &=
+        ~(ImGuiBackendFlags_HasMouseCursors | ImGuiBackendFlags_RendererHasVtxOffset);
     io.BackendPlatformName = nullptr;
     io.BackendRendererName = nullptr;
 }
@@ -294,8 +295,8 @@ void imgui_sdl::render(ImDrawData* data) {
             const int vertex_count = list->VtxBuffer.Size - int(cmd.VtxOffset);
             SDL_Texture* texture = sdl_texture(cmd.GetTexID());
             if (software_) {
-                if (banded_.band(first, vertex_count, indices + cmd.IdxOffset,
-                                 int(cmd.ElemCount))) {
+                if (banded_.band(first, vertex_count, indices + cmd.IdxOffset, int(cmd.ElemCount),
+                                 scale.x == 1.0f && scale.y == 1.0f)) {
                     blits_.draw(renderer_, texture, banded_.vertices().data(),
                                 int(banded_.vertices().size()), banded_.indices().data(),
                                 int(banded_.indices().size()));

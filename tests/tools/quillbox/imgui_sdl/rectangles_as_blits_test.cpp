@@ -1,9 +1,13 @@
 // Dear ImGui's rectangles drawn as SDL copies and fills: which six indices
 // make one, and that drawing a command so leaves the very pixels SDL's
-// software renderer draws from its triangles.
+// software renderer draws from its triangles; the same for rounded shapes
+// made into bands first (fans_as_bands), their slanted bands cut at whole
+// pixels.
+#include "imgui_sdl/fans_as_bands.h"
 #include "imgui_sdl/rectangles_as_blits.h"
 
 #include <SDL.h>
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
@@ -216,6 +220,73 @@ TEST(RectanglesAsBlits, ACommandLeavesThePixelsOfItsTriangles) {
     EXPECT_EQ(mode, SDL_BLENDMODE_NONE);
     SDL_GetRenderDrawColor(as_blits.renderer, &r, &g, &b, &a);
     EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{20, 30, 40, 255}));
+}
+
+int pixels_apart(const canvas& first, const canvas& second) {
+    const std::vector<std::uint32_t> one = first.pixels(), other = second.pixels();
+    int apart = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        apart += one[i] != other[i];
+    }
+    return apart;
+}
+
+// A rounded rectangle filled as Dear ImGui fills a convex shape: a fan from
+// its first corner, at fractional coordinates.
+void add_rounded(std::vector<ImDrawVert>& vertices, std::vector<ImDrawIdx>& indices, ImVec2 from,
+                 ImVec2 to, float radius, ImU32 colour) {
+    const auto first = static_cast<ImDrawIdx>(vertices.size());
+    const ImVec2 centres[] = {{to.x - radius, from.y + radius},
+                              {to.x - radius, to.y - radius},
+                              {from.x + radius, to.y - radius},
+                              {from.x + radius, from.y + radius}};
+    constexpr int steps = 6;
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int step = 0; step <= steps; ++step) {
+            const float angle = (float(corner) - 1.0f + float(step) / steps) * 1.5707963f;
+            vertices.push_back(vertex(centres[corner].x + radius * std::cos(angle),
+                                      centres[corner].y + radius * std::sin(angle), white_texel.x,
+                                      white_texel.y, colour));
+        }
+    }
+    const auto count = static_cast<int>(vertices.size()) - first;
+    for (int i = 1; i + 1 < count; ++i) {
+        for (const int corner : {0, i, i + 1}) {
+            indices.push_back(static_cast<ImDrawIdx>(first + corner));
+        }
+    }
+}
+
+TEST(RectanglesAsBlits, RoundedShapesMadeIntoBandsLeaveThePixelsOfTheirFans) {
+    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawIdx> indices;
+    add_rounded(vertices, indices, {6.3f, 5.6f}, {151.7f, 60.2f}, 7.5f, IM_COL32(60, 70, 80, 255));
+    add_rounded(vertices, indices, {20.5f, 50.25f}, {120.25f, 110.75f}, 11.0f,
+                IM_COL32(90, 160, 160, 140));
+    add_rounded(vertices, indices, {100.1f, 70.9f}, {104.9f, 100.2f}, 2.0f,
+                IM_COL32(255, 255, 0, 255));
+    for (const bool whole_pixels : {true, false}) {
+        canvas as_fans, as_bands;
+        ASSERT_TRUE(as_fans.texture && as_bands.texture) << SDL_GetError();
+        as_fans.clear();
+        as_bands.clear();
+        const ImDrawVert* first = vertices.data();
+        SDL_RenderGeometryRaw(
+            as_fans.renderer, as_fans.texture, &first->pos.x, int(sizeof(ImDrawVert)),
+            reinterpret_cast<const SDL_Color*>(&first->col), int(sizeof(ImDrawVert)), &first->uv.x,
+            int(sizeof(ImDrawVert)), int(vertices.size()), indices.data(), int(indices.size()),
+            int(sizeof(ImDrawIdx)));
+        fans_as_bands bands;
+        ASSERT_TRUE(bands.band(vertices.data(), int(vertices.size()), indices.data(),
+                               int(indices.size()), whole_pixels));
+        rectangles_as_blits blits;
+        blits.draw(as_bands.renderer, as_bands.texture, bands.vertices().data(),
+                   int(bands.vertices().size()), bands.indices().data(),
+                   int(bands.indices().size()));
+        SDL_RenderFlush(as_fans.renderer);
+        SDL_RenderFlush(as_bands.renderer);
+        EXPECT_EQ(pixels_apart(as_fans, as_bands), 0) << "whole pixels: " << whole_pixels;
+    }
 }
 
 } // namespace
