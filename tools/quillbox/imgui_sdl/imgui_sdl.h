@@ -48,6 +48,10 @@ class imgui_sdl {
   private:
     struct input_state;
     void update_textures(ImDrawData* data);
+    // One command's triangles (Dear ImGui's indices, or those of the bands).
+    template <class Index>
+    void draw_triangles(SDL_Texture* texture, const ImDrawVert* vertices, int vertex_count,
+                        const Index* indices, int index_count);
     void update_cursor();
 
     SDL_Window* window_;
@@ -60,6 +64,7 @@ class imgui_sdl {
     int buttons_held_ = 0;
     bool ready_ = false;
     bool software_ = false;
+    bool sdl2_software_ = false; // SDL 2's own software renderer
     // For the software renderer.
     fans_as_bands banded_;
     rectangles_as_blits blits_;
