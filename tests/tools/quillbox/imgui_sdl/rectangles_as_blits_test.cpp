@@ -119,6 +119,14 @@ TEST(RectanglesAsBlits, SixIndicesMakeACopyAFillOrNothing) {
     }
 }
 
+// The work-arounds reproduce SDL 2's own software renderer, and quillbox uses
+// them there only: SDL 3 under sdl2-compat (2.x.50 on) draws its own way.
+bool sdl2_own_renderer() {
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    return linked.major == 2 && linked.patch < 50;
+}
+
 // A software renderer over a surface of its own (no display needed), with a
 // texture of varied texels and translucent edges, as a font atlas has.
 struct canvas {
@@ -167,6 +175,9 @@ struct canvas {
 };
 
 TEST(RectanglesAsBlits, ACommandLeavesThePixelsOfItsTriangles) {
+    if (!sdl2_own_renderer()) {
+        GTEST_SKIP() << "SDL 3 under sdl2-compat: quillbox draws its triangles as they are";
+    }
     const float t = 1.0f / texture_size;
     const ImVec2 white_from{0, 0}, white_to{0, 0};
     std::vector<ImDrawVert> vertices;
@@ -258,6 +269,9 @@ void add_rounded(std::vector<ImDrawVert>& vertices, std::vector<ImDrawIdx>& indi
 }
 
 TEST(RectanglesAsBlits, RoundedShapesMadeIntoBandsLeaveThePixelsOfTheirFans) {
+    if (!sdl2_own_renderer()) {
+        GTEST_SKIP() << "SDL 3 under sdl2-compat: quillbox draws its bands as they are";
+    }
     std::vector<ImDrawVert> vertices;
     std::vector<ImDrawIdx> indices;
     add_rounded(vertices, indices, {6.3f, 5.6f}, {151.7f, 60.2f}, 7.5f, IM_COL32(60, 70, 80, 255));
