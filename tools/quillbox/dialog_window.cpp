@@ -5,7 +5,9 @@
 #include "pipe_reader.h"
 #include "scale.h"
 #include "stop_signals.h"
+#include "text_view/focus.h"
 #include "theme.h"
+#include "window/message_view.h"
 #include "window_icon.h"
 #include "window_system.h"
 #include "x11_names.h"
@@ -53,8 +55,9 @@ constexpr int frames_per_text = 1;
 constexpr const char* window_class = "quillbox";
 
 struct dialog_state {
-    std::string text;    // the whole message, as copied
-    std::string display; // the message as shown (without its final line feed)
+    std::string text; // the whole message, as copied
+    message_view view;
+    focus_target focus = opening_focus;
     bool done = false;
     int frames_due = frames_per_event;
     std::optional<Uint32> copied_until; // while set, Copy reads "Copied"
@@ -242,7 +245,8 @@ dialog_colours start_imgui(const dialog_settings& settings, float scale) {
     io.IniFilename = nullptr; // a dialog has nothing to remember between runs
     io.LogFilename = nullptr;
     io.ConfigInputTextCursorBlink = false; // blinking would need a redraw twice a second
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // The keys are the dialog's own (take_keys): Dear ImGui's navigation
+    // would move a highlight of its own and press with Space.
     const dialog_colours colours = apply_theme(ImGui::GetStyle(), settings, scale);
     load_font(io, scaled_font_size(settings.font_size, scale));
 #if IMGUI_VERSION_NUM < 19200
@@ -346,13 +350,6 @@ SDL_Window* attach_to_parent(SDL_Window* window, const SDL_SysWMinfo& x11,
 
 // --- Layout -------------------------------------------------------------------
 
-std::string display_form(const std::string& text) {
-    if (!text.empty() && text.back() == '\n') {
-        return text.substr(0, text.size() - 1);
-    }
-    return text;
-}
-
 ImVec2 text_size(std::string_view text) {
     ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
 #if IMGUI_VERSION_NUM >= 19200
@@ -382,12 +379,11 @@ button_layout lay_out_buttons(float content_width) {
     return {width, stacked, stacked ? 2 * frame + style.ItemSpacing.y : frame};
 }
 
-// The message area's content: the text in its frame, with a pixel to spare
-// so that the text field itself never scrolls.
+// The message area's content: the laid-out text in its padding, with a pixel
+// to spare each way so that rounding never calls for a scroll bar.
 ImVec2 message_size(const dialog_state& state) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const ImVec2 text = text_size(state.display);
-    return {text.x + 2 * style.FramePadding.x + 2, text.y + 2 * style.FramePadding.y + 2};
+    const ImVec2 content = message_content_size(state.view);
+    return {content.x + 2, content.y + 2};
 }
 
 // ImGui measures in the window's pixels, SDL sizes windows in its units of
@@ -495,17 +491,6 @@ bool handle_event(const SDL_Event& event, dialog_state& state, const dialog_surf
             state.user_sized = true;
         }
         break;
-    case SDL_KEYDOWN:
-        switch (event.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            state.done = true;
-            break;
-        default:
-            break;
-        }
-        break;
     default:
         break;
     }
@@ -554,7 +539,7 @@ void take_live_text(dialog_state& state, pipe_reader& reader, SDL_Window* window
         return;
     }
     state.text = std::move(*message);
-    state.display = display_form(state.text);
+    update_message(state.view, state.text);
     if (!state.user_sized) {
         fit_window(state, window);
     }
@@ -568,32 +553,36 @@ void end_copied_sign(dialog_state& state) {
     }
 }
 
-// The message in a read-only text field (so that part of it can be selected
-// and copied) inside a region that scrolls both ways: lines wider than the
-// window get a horizontal scroll bar instead of being cut.
-void draw_message(dialog_state& state, const dialog_colours& colours, ImVec2 area) {
-    ImGui::BeginChild("##message_area", area, false, ImGuiWindowFlags_HorizontalScrollbar);
-    const ImVec2 room = ImGui::GetContentRegionAvail();
-    const ImVec2 content = message_size(state);
-    ImGui::PushStyleColor(ImGuiCol_Text, colours.message);
-    // Read-only, so the buffer is never written; ImGui's signature wants char*.
-    ImGui::InputTextMultiline("##message", state.display.data(), state.display.size() + 1,
-                              {std::max(content.x, room.x), std::max(content.y, room.y)},
-                              ImGuiInputTextFlags_ReadOnly);
-    ImGui::PopStyleColor();
-    ImGui::EndChild();
+// The message in the text view, inside a region that scrolls both ways:
+// lines wider than the window get a horizontal scroll bar instead of being
+// cut. A press in it gives it the keyboard.
+void draw_message(dialog_state& state, const message_look& look, ImVec2 area) {
+    if (draw_message_view(state.view, look, area, state.focus == focus_target::text)) {
+        state.focus = focus_target::text;
+    }
+    if (state.focus == focus_target::text) {
+        draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
+    }
 }
 
-void draw_buttons(dialog_state& state, const button_layout& buttons) {
+void press_copy(dialog_state& state) {
+    copy_text(state.text.c_str());
+    state.copied_until = SDL_GetTicks() + copied_sign_ms;
+    ++state.frames_due; // the label changes from the next frame on
+}
+
+void draw_buttons(dialog_state& state, const button_layout& buttons, const message_look& look) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float right = ImGui::GetWindowContentRegionMax().x;
     const float width = std::min(buttons.width, ImGui::GetContentRegionAvail().x);
     ImGui::SetCursorPosX(buttons.stacked ? right - width : right - 2 * width - style.ItemSpacing.x);
     // One id for both labels, so that a press carries across the change.
     if (ImGui::Button(state.copied_until ? "Copied###copy" : "Copy###copy", {width, 0})) {
-        copy_text(state.text.c_str());
-        state.copied_until = SDL_GetTicks() + copied_sign_ms;
-        ++state.frames_due; // the label changes from the next frame on
+        state.focus = focus_target::copy;
+        press_copy(state);
+    }
+    if (state.focus == focus_target::copy) {
+        draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
     }
     if (buttons.stacked) {
         ImGui::SetCursorPosX(right - width);
@@ -601,12 +590,86 @@ void draw_buttons(dialog_state& state, const button_layout& buttons) {
         ImGui::SameLine();
     }
     if (ImGui::Button("OK", {width, 0})) {
+        state.focus = focus_target::ok;
         state.done = true;
+    }
+    if (state.focus == focus_target::ok) {
+        draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
     }
 }
 
+// The dialog's keys, in the frame that sees them (after the pointer's
+// inputs queued before them): the focus's steps, the text's caret, Ctrl+A
+// and Ctrl+C. True when one of them changed what is drawn.
+bool take_keys(dialog_state& state) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const auto act = [&](dialog_key key) {
+        const focus_step step = press_key(state.focus, key);
+        state.focus = step.focus;
+        if (step.action == dialog_action::copy) {
+            press_copy(state);
+        } else if (step.action == dialog_action::close) {
+            state.done = true;
+        }
+    };
+    if (io.KeyCtrl && key_pressed(ImGuiKey_A)) {
+        state.view.selection = select_all(state.view.page);
+        state.focus = focus_target::text;
+        return true;
+    }
+    if (io.KeyCtrl && key_pressed(ImGuiKey_C)) {
+        copy_text(copied_text(state.text, state.view.selection).c_str());
+        return false;
+    }
+    if (io.KeyCtrl || io.KeyAlt || io.KeySuper) {
+        return false;
+    }
+    const struct {
+        ImGuiKey key;
+        dialog_key dialog;
+    } steps[] = {
+        {ImGuiKey_Tab, io.KeyShift ? dialog_key::shift_tab : dialog_key::tab},
+        {ImGuiKey_Enter, dialog_key::enter},
+#if IMGUI_VERSION_NUM >= 18700
+        {ImGuiKey_KeypadEnter, dialog_key::enter},
+#else
+        {ImGuiKey_KeyPadEnter, dialog_key::enter},
+#endif
+        {ImGuiKey_Space, dialog_key::space},
+        {ImGuiKey_Escape, dialog_key::escape},
+    };
+    bool changed = false;
+    for (const auto& [key, dialog] : steps) {
+        if (key_pressed(key)) {
+            act(dialog);
+            changed = true;
+        }
+    }
+    if (state.focus == focus_target::text) {
+        changed |= take_caret_keys(state.view);
+    } else {
+        for (const auto& [key, dialog] : {std::pair{ImGuiKey_LeftArrow, dialog_key::left},
+                                          std::pair{ImGuiKey_RightArrow, dialog_key::right}}) {
+            if (key_pressed(key)) {
+                act(dialog);
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
 void draw_dialog(dialog_state& state, const dialog_colours& colours) {
+    if (take_keys(state)) {
+        // The caret, the ring or the selection moved: drawn again once the
+        // frame's scroll has settled.
+        state.frames_due = std::max(state.frames_due, frames_per_text);
+    }
+    if (state.done) {
+        return;
+    }
     const ImGuiStyle& style = ImGui::GetStyle();
+    const message_look look = message_look_of(colours.palette);
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
@@ -615,10 +678,21 @@ void draw_dialog(dialog_state& state, const dialog_colours& colours) {
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     const ImVec2 room = ImGui::GetContentRegionAvail();
     const button_layout buttons = lay_out_buttons(room.x);
+    // No item is a tab stop of Dear ImGui's: Tab is the dialog's.
+#if IMGUI_VERSION_NUM >= 18940
+    ImGui::PushTabStop(false);
+#else
+    ImGui::PushAllowKeyboardFocus(false);
+#endif
     draw_message(
-        state, colours,
+        state, look,
         {room.x, std::max(room.y - buttons.height - style.ItemSpacing.y, text_size("").y)});
-    draw_buttons(state, buttons);
+    draw_buttons(state, buttons, look);
+#if IMGUI_VERSION_NUM >= 18940
+    ImGui::PopTabStop();
+#else
+    ImGui::PopAllowKeyboardFocus();
+#endif
     ImGui::End();
 }
 
@@ -735,7 +809,7 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
     const dialog_colours colours = start_imgui(settings, dialog_scale);
     dialog_state state;
     state.text = text;
-    state.display = display_form(text);
+    state.view = make_message_view(text);
     dialog_surface surface;
     const int width = starting_width(settings, nullptr);
     if (!open_surface(surface, settings.caption.c_str(), width,

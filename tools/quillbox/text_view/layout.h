@@ -45,7 +45,7 @@ struct line_place {
 
 struct text_page {
     std::string message;
-    message_view view;
+    message_lines view;
     measure_text measure;
     view_metrics metrics;
     std::vector<line_place> places; // one a line of view.lines

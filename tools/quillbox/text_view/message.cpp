@@ -24,8 +24,8 @@ std::string_view first_word(std::string_view label) {
     return label.substr(0, label.find(' '));
 }
 
-message_view read_message(std::string_view message) {
-    message_view view;
+message_lines read_message(std::string_view message) {
+    message_lines view;
     std::string_view shown = message;
     if (!shown.empty() && shown.back() == '\n') {
         shown.remove_suffix(1);

@@ -32,7 +32,7 @@ struct message_line {
     std::size_t value_begin() const { return begin + label_length + 2; }
 };
 
-struct message_view {
+struct message_lines {
     // At least one line: the message without one final line feed, cut at
     // each line feed ("" gives one empty line, "a\n" one line, "a\n\n" two).
     std::vector<message_line> lines;
@@ -54,6 +54,6 @@ std::size_t label_length(std::string_view line);
 std::string_view first_word(std::string_view label);
 
 // The lines of `message`, their labels and groups.
-message_view read_message(std::string_view message);
+message_lines read_message(std::string_view message);
 
 } // namespace about::quillbox

@@ -49,7 +49,7 @@ TEST(QuillboxMessage, LinesAreCutAtLineFeedsWithOneFinalFeedDropped) {
         {"\n\nx", {{0, 0}, {1, 0}, {2, 1}}},
     };
     for (const auto& c : cases) {
-        const message_view view = read_message(c.message);
+        const message_lines view = read_message(c.message);
         ASSERT_EQ(view.lines.size(), c.lines.size()) << c.message;
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(view.lines[i].begin, c.lines[i].first) << c.message << " line " << i;
@@ -61,7 +61,7 @@ TEST(QuillboxMessage, LinesAreCutAtLineFeedsWithOneFinalFeedDropped) {
 
 // The labels' first words that start each group.
 std::vector<std::string> group_starts(const std::string& message) {
-    const message_view view = read_message(message);
+    const message_lines view = read_message(message);
     std::vector<std::string> words;
     for (const message_line& line : view.lines) {
         if (line.starts_group) {
@@ -73,7 +73,7 @@ std::vector<std::string> group_starts(const std::string& message) {
 
 TEST(QuillboxMessage, TheReportFallsIntoItsFiveGroups) {
     const std::string report = testing::full_report();
-    const message_view view = read_message(report);
+    const message_lines view = read_message(report);
     EXPECT_TRUE(view.columns);
     ASSERT_EQ(view.lines.size(), 18u);
     for (const message_line& line : view.lines) {
