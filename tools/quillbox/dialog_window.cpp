@@ -621,9 +621,9 @@ bool take_keys(dialog_state& state) {
         copy_text(copied_text(state.text, state.view.selection).c_str());
         return false;
     }
-    if (io.KeyCtrl || io.KeyAlt || io.KeySuper) {
-        return false;
-    }
+    bool changed = false;
+    // With Ctrl (or another modifier) held, only the caret's keys count.
+    const bool plain = !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
     const struct {
         ImGuiKey key;
         dialog_key dialog;
@@ -638,16 +638,15 @@ bool take_keys(dialog_state& state) {
         {ImGuiKey_Space, dialog_key::space},
         {ImGuiKey_Escape, dialog_key::escape},
     };
-    bool changed = false;
     for (const auto& [key, dialog] : steps) {
-        if (key_pressed(key)) {
+        if (plain && key_pressed(key)) {
             act(dialog);
             changed = true;
         }
     }
     if (state.focus == focus_target::text) {
         changed |= take_caret_keys(state.view);
-    } else {
+    } else if (plain) {
         for (const auto& [key, dialog] : {std::pair{ImGuiKey_LeftArrow, dialog_key::left},
                                           std::pair{ImGuiKey_RightArrow, dialog_key::right}}) {
             if (key_pressed(key)) {
