@@ -14,6 +14,15 @@ double linear(float component) {
 const rgb black{0, 0, 0};
 const rgb white{1, 1, 1};
 
+// As drawn: each component in 8 bits, rounded as Dear ImGui packs colours.
+rgb drawn(const rgb& c) {
+    rgb out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = std::round(std::clamp(c[i], 0.0f, 1.0f) * 255.0f) / 255.0f;
+    }
+    return out;
+}
+
 // Whichever of black and white stands further from `behind`.
 const rgb& far_end(const rgb& behind) {
     return contrast_ratio(white, behind) >= contrast_ratio(black, behind) ? white : black;
@@ -61,9 +70,10 @@ rgb shade(const rgb& colour, float amount) {
 
 rgb readable_on(const rgb& colour, const rgb& behind, float minimum) {
     const rgb& end = far_end(behind);
-    const float amount = least_move(
-        [&](float share) { return contrast_ratio(mix(colour, end, share), behind) >= minimum; });
-    return mix(colour, end, amount);
+    const float amount = least_move([&](float share) {
+        return contrast_ratio(drawn(mix(colour, end, share)), behind) >= minimum;
+    });
+    return drawn(mix(colour, end, amount));
 }
 
 template <std::size_t n>
@@ -71,12 +81,12 @@ std::array<rgb, n> readable_faces(const std::array<rgb, n>& faces, const rgb& te
     const rgb& end = far_end(text);
     const float amount = least_move([&](float share) {
         return std::all_of(faces.begin(), faces.end(), [&](const rgb& face) {
-            return contrast_ratio(mix(face, end, share), text) >= minimum;
+            return contrast_ratio(drawn(mix(face, end, share)), text) >= minimum;
         });
     });
     std::array<rgb, n> moved{};
     for (std::size_t i = 0; i < n; ++i) {
-        moved[i] = mix(faces[i], end, amount);
+        moved[i] = drawn(mix(faces[i], end, amount));
     }
     return moved;
 }
@@ -98,7 +108,14 @@ palette_source custom_theme_source(const rgb& text, const rgb& head, const rgb& 
     return source;
 }
 
-dialog_palette readable_palette(const palette_source& source) {
+dialog_palette readable_palette(const palette_source& given) {
+    // Worked out on the colours as they are drawn.
+    palette_source source = given;
+    for (rgb* c :
+         {&source.button_text, &source.button, &source.button_hovered, &source.button_pressed,
+          &source.area, &source.message, &source.selection, &source.backdrop, &source.ring}) {
+        *c = drawn(*c);
+    }
     dialog_palette out;
     out.button_text = source.button_text;
     const auto faces =
@@ -109,8 +126,13 @@ dialog_palette readable_palette(const palette_source& source) {
     out.button_pressed = faces[2];
     out.area = source.area;
     out.message = readable_on(source.message, source.area, text_contrast);
+    // Dimmer than the message, never standing out more: where the message is
+    // just readable, the labels are as it is.
     out.label =
         readable_on(mix(out.message, source.area, label_dimming), source.area, text_contrast);
+    if (contrast_ratio(out.label, source.area) > contrast_ratio(out.message, source.area)) {
+        out.label = out.message;
+    }
     out.selection = source.selection;
     out.selected_text = readable_on(out.message, source.selection, text_contrast);
     out.backdrop = source.backdrop;

@@ -4,7 +4,9 @@
 // focus ring 3:1 against the window. The same rule holds for every input;
 // no colour is special.
 //
-// Colours are sRGB components from 0 to 1, opaque.
+// Colours are sRGB components from 0 to 1, opaque. The palette's are worked
+// out as they are drawn, each component rounded to 8 bits, so that what a
+// screenshot shows meets the ratios too.
 #pragma once
 
 #include <array>
@@ -32,8 +34,9 @@ rgb mix(const rgb& from, const rgb& to, float amount);
 rgb shade(const rgb& colour, float amount);
 
 // `colour`, or the least move of it towards black or white (whichever stands
-// further from `behind`) that brings it to `minimum` against `behind`. Black
-// or white always reaches 4.58:1, so any minimum up to that is met.
+// further from `behind`) that brings it to `minimum` against `behind`, in 8
+// bits a component. Black or white always reaches 4.58:1, so any minimum up
+// to that is met.
 rgb readable_on(const rgb& colour, const rgb& behind, float minimum);
 
 // The faces a text of colour `text` is drawn on, moved alike (by one amount,
@@ -78,7 +81,8 @@ palette_source custom_theme_source(const rgb& text, const rgb& head, const rgb& 
                                    const rgb& body, const rgb& pops);
 
 // How much of the way from the message's colour to the area's the labels
-// go, before the contrast rule brings them back where needed.
+// go, before the contrast rule brings them back where needed (never past the
+// message's own contrast: then they are in the message's colour).
 inline constexpr float label_dimming = 0.35f;
 
 // The drawn colours: the buttons' faces moved from their label's colour, the

@@ -1,6 +1,7 @@
 // The dialog's colours: every text readable on what is behind it.
 #include "text_view/contrast.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -14,6 +15,16 @@ const rgb default_head{0.35f, 0.55f, 0.55f};
 const rgb default_area{0.18f, 0.18f, 0.18f};
 const rgb default_body{1, 1, 1};
 const rgb default_pops{0.07f, 0.07f, 0.07f};
+
+// The same colour as drawn, in 8 bits a component.
+bool same_drawn(const rgb& a, const rgb& b) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::abs(a[i] - b[i]) > 0.5f / 255 + 1e-6f) {
+            return false;
+        }
+    }
+    return true;
+}
 
 TEST(QuillboxContrast, RatiosAsWcagDefinesThem) {
     const struct {
@@ -64,9 +75,9 @@ TEST(QuillboxContrast, TheDefaultsGiveEveryText4Point5) {
     expect_readable(palette, "defaults");
     // What was readable already stays as it was; the labels are dimmer than
     // the values; the buttons' states stay apart.
-    EXPECT_EQ(palette.message, default_body);
-    EXPECT_EQ(palette.area, default_area);
-    EXPECT_EQ(palette.button_text, default_text);
+    EXPECT_TRUE(same_drawn(palette.message, default_body));
+    EXPECT_TRUE(same_drawn(palette.area, default_area));
+    EXPECT_TRUE(same_drawn(palette.button_text, default_text));
     EXPECT_LT(relative_luminance(palette.label), relative_luminance(palette.message));
     EXPECT_GT(relative_luminance(palette.button_hovered), relative_luminance(palette.button));
     EXPECT_LT(relative_luminance(palette.button_pressed), relative_luminance(palette.button));
@@ -99,9 +110,12 @@ TEST(QuillboxContrast, AnyColoursAUserSetsComeOutReadable) {
         const dialog_palette palette = readable_palette(source);
         expect_readable(palette, "head " + std::to_string(head[0]) + "," + std::to_string(head[1]) +
                                      "," + std::to_string(head[2]));
+        // The labels never stand out more than the values.
+        EXPECT_LE(contrast_ratio(palette.label, palette.area),
+                  contrast_ratio(palette.message, palette.area) + 1e-9);
         // Text colours that were readable are kept.
-        if (contrast_ratio(body, area) >= text_contrast) {
-            EXPECT_EQ(palette.message, body);
+        if (contrast_ratio(body, area) >= text_contrast + 0.05) {
+            EXPECT_TRUE(same_drawn(palette.message, body));
         }
     }
 }
