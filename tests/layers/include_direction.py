@@ -78,6 +78,10 @@ def problems(root):
             continue
         own = tools / source.relative_to(tools).parts[0] if source.parent != tools else tools
         for spelled in INCLUDE.findall(source.read_text(errors="replace")):
+            # A tool's folders include each other by the path from its root.
+            if spelled[0] == '"' and (own / spelled[1:-1]).is_file() and \
+                    pathlib.Path(os.path.normpath(own / spelled[1:-1])).is_relative_to(own):
+                continue
             target = included(source, spelled, src)
             if target is not None and not (target.exists() and target.is_relative_to(own)):
                 found.append(f"{source.relative_to(root)}: {spelled} is not in {own.name}/; "
