@@ -132,4 +132,27 @@ done
 grep -q "set_title(\"$caption\")" "$work/wayland.log" ||
     fail "with a dead X display: no Wayland window; printed $(head -c 80 "$work/qb.out")"
 kill "$qb_pid"
+wait "$qb_pid" 2>/dev/null
+
+# A live connection handed down in WAYLAND_SOCKET (as a compositor starts
+# its clients) is taken: quillbox looks at it without speaking on it.
+: >"$work/wayland.log"
+python3 -c 'import os, socket, sys
+connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+connection.connect(sys.argv[1])
+os.set_inheritable(connection.fileno(), True)
+os.environ["WAYLAND_SOCKET"] = str(connection.fileno())
+os.execvp(sys.argv[2], sys.argv[2:])' "$XDG_RUNTIME_DIR/quillbox-wayland" \
+    env -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=quillbox-wayland WAYLAND_DEBUG=1 \
+    IMGUI_DIALOG_CAPTION="$caption" "$qb" --show-message "$report" >"$work/qb.out" \
+    2>"$work/wayland.log" &
+qb_pid=$!
+for _ in $(seq 100); do
+    grep -q "set_title(\"$caption\")" "$work/wayland.log" && break
+    kill -0 "$qb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q "set_title(\"$caption\")" "$work/wayland.log" ||
+    fail "with WAYLAND_SOCKET: no Wayland window; printed $(head -c 80 "$work/qb.out")"
+kill "$qb_pid"
 echo "ok: $scenario"

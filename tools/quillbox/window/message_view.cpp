@@ -1,5 +1,7 @@
 #include "window/message_view.h"
 
+#include "imgui_sdl/imgui_compat.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -12,11 +14,7 @@ ImFont* dialog_font() {
 }
 
 float font_size(ImFont* font) {
-#if IMGUI_VERSION_NUM >= 19200
-    return font->LegacySize;
-#else
-    return font->FontSize;
-#endif
+    return imgui_compat::font_size(*font);
 }
 
 ImVec4 colour(const rgb& c) {
@@ -198,14 +196,6 @@ bool draw_message_view(message_view& view, const message_look& look, ImVec2 size
     return pressed;
 }
 
-bool key_pressed(ImGuiKey key) {
-#if IMGUI_VERSION_NUM >= 18700
-    return ImGui::IsKeyPressed(key);
-#else
-    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key));
-#endif
-}
-
 bool take_caret_keys(message_view& view) {
     const ImGuiIO& io = ImGui::GetIO();
     const bool ctrl = io.KeyCtrl;
@@ -222,7 +212,7 @@ bool take_caret_keys(message_view& view) {
     };
     bool moved = false;
     for (const auto& [key, move] : moves) {
-        if (key_pressed(key)) {
+        if (imgui_compat::key_pressed(key)) {
             view.selection = move_caret(view.page, view.selection, move, io.KeyShift);
             moved = true;
         }

@@ -55,9 +55,6 @@ bool draw_message_view(message_view& view, const message_look& look, ImVec2 size
 // selection. True when one was pressed.
 bool take_caret_keys(message_view& view);
 
-// Whether a key went down in this frame (again, while held).
-bool key_pressed(ImGuiKey key);
-
 // A focus ring around a rectangle of the window, just outside it.
 void draw_focus_ring(ImVec2 min, ImVec2 max, const message_look& look);
 
