@@ -63,8 +63,9 @@ for entry in "${looks[@]}"; do
     ratio_at "$shot" "$value_x" 16 $((WIDTH - 20)) $((HEIGHT - 60)) "values"
     ratio_at "$shot" 20 16 $((value_x - 8)) $((HEIGHT - 60)) "labels"
     # Copy, its face's middle.
-    cx=$((WIDTH - 154)) cy=$((HEIGHT - 30))
-    box() { echo $((cx - 40)) $((cy - 10)) $((cx + 40)) $((cy + 10)); }
+    # (16 px of padding, OK 100 wide, 10 between: the middle of Copy.)
+    cx=$((WIDTH - 176)) cy=$((HEIGHT - 31))
+    box() { echo $((cx - 30)) $((cy - 7)) $((cx + 30)) $((cy + 7)); }
     # shellcheck disable=SC2046 # the box's four numbers
     ratio_at "$shot" $(box) "Copy, normal"
     xdotool mousemove --window "$id" "$cx" "$cy"
