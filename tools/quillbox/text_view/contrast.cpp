@@ -64,7 +64,7 @@ rgb mix(const rgb& from, const rgb& to, float amount) {
     return out;
 }
 
-rgb shade(const rgb& colour, float amount) {
+rgb shade_rgb(const rgb& colour, float amount) {
     return mix(colour, amount >= 0 ? white : black, std::abs(amount));
 }
 
@@ -98,13 +98,13 @@ palette_source custom_theme_source(const rgb& text, const rgb& head, const rgb& 
     palette_source source{};
     source.button_text = text;
     source.button = head;
-    source.button_hovered = shade(head, 0.15f);
-    source.button_pressed = shade(head, -0.2f);
+    source.button_hovered = shade_rgb(head, 0.15f);
+    source.button_pressed = shade_rgb(head, -0.2f);
     source.area = area;
     source.message = body;
     source.selection = blend(head, area, 0.6f);
     source.backdrop = pops;
-    source.ring = shade(head, 0.3f);
+    source.ring = shade_rgb(head, 0.3f);
     return source;
 }
 

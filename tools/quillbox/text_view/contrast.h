@@ -31,7 +31,7 @@ rgb mix(const rgb& from, const rgb& to, float amount);
 
 // Each component moved the share `amount` towards 1 (amount > 0) or
 // towards 0 (amount < 0): a lighter or darker shade.
-rgb shade(const rgb& colour, float amount);
+rgb shade_rgb(const rgb& colour, float amount);
 
 // `colour`, or the least move of it towards black or white (whichever stands
 // further from `behind`) that brings it to `minimum` against `behind`, in 8

@@ -10,7 +10,7 @@ ImVec4 opaque(const rgb& c) {
 }
 
 // Moves each component towards white (amount > 0) or black (amount < 0).
-ImVec4 shaded(const rgb& c, float amount, float alpha = 1.0f) {
+ImVec4 shade(const rgb& c, float amount, float alpha = 1.0f) {
     auto move = [amount](float v) {
         return std::clamp(amount >= 0 ? v + (1.0f - v) * amount : v * (1.0f + amount), 0.0f, 1.0f);
     };
@@ -29,20 +29,20 @@ void apply_head(ImVec4* colours, const rgb& head, const palette_source& source) 
     colours[ImGuiCol_ButtonHovered] = opaque(source.button_hovered);
     colours[ImGuiCol_ButtonActive] = opaque(source.button_pressed);
     colours[ImGuiCol_Header] = opaque(head);
-    colours[ImGuiCol_HeaderHovered] = shaded(head, 0.15f);
-    colours[ImGuiCol_HeaderActive] = shaded(head, -0.2f);
-    colours[ImGuiCol_TitleBg] = shaded(head, -0.3f);
+    colours[ImGuiCol_HeaderHovered] = shade(head, 0.15f);
+    colours[ImGuiCol_HeaderActive] = shade(head, -0.2f);
+    colours[ImGuiCol_TitleBg] = shade(head, -0.3f);
     colours[ImGuiCol_TitleBgActive] = opaque(head);
-    colours[ImGuiCol_TitleBgCollapsed] = shaded(head, -0.3f);
-    colours[ImGuiCol_CheckMark] = shaded(head, 0.3f);
+    colours[ImGuiCol_TitleBgCollapsed] = shade(head, -0.3f);
+    colours[ImGuiCol_CheckMark] = shade(head, 0.3f);
     colours[ImGuiCol_SliderGrab] = opaque(head);
-    colours[ImGuiCol_SliderGrabActive] = shaded(head, 0.15f);
-    colours[ImGuiCol_ScrollbarGrab] = shaded(head, -0.1f);
+    colours[ImGuiCol_SliderGrabActive] = shade(head, 0.15f);
+    colours[ImGuiCol_ScrollbarGrab] = shade(head, -0.1f);
     colours[ImGuiCol_ScrollbarGrabHovered] = opaque(head);
-    colours[ImGuiCol_ScrollbarGrabActive] = shaded(head, 0.15f);
+    colours[ImGuiCol_ScrollbarGrabActive] = shade(head, 0.15f);
     colours[ImGuiCol_Separator] = with_alpha(head, 0.5f);
     colours[ImGuiCol_SeparatorHovered] = opaque(head);
-    colours[ImGuiCol_SeparatorActive] = shaded(head, 0.15f);
+    colours[ImGuiCol_SeparatorActive] = shade(head, 0.15f);
     colours[ImGuiCol_ResizeGrip] = with_alpha(head, 0.25f);
     colours[ImGuiCol_ResizeGripHovered] = with_alpha(head, 0.65f);
     colours[ImGuiCol_ResizeGripActive] = with_alpha(head, 0.95f);
@@ -54,17 +54,17 @@ void apply_head(ImVec4* colours, const rgb& head, const palette_source& source) 
 // The well the message sits in.
 void apply_area(ImVec4* colours, const rgb& area) {
     colours[ImGuiCol_FrameBg] = opaque(area);
-    colours[ImGuiCol_FrameBgHovered] = shaded(area, 0.04f);
-    colours[ImGuiCol_FrameBgActive] = shaded(area, 0.08f);
+    colours[ImGuiCol_FrameBgHovered] = shade(area, 0.04f);
+    colours[ImGuiCol_FrameBgActive] = shade(area, 0.08f);
     colours[ImGuiCol_ChildBg] = opaque(area);
-    colours[ImGuiCol_ScrollbarBg] = shaded(area, -0.25f);
+    colours[ImGuiCol_ScrollbarBg] = shade(area, -0.25f);
 }
 
 // The dialog's backdrop and anything that pops up over it.
 void apply_pops(ImVec4* colours, const rgb& pops) {
     colours[ImGuiCol_WindowBg] = opaque(pops);
-    colours[ImGuiCol_PopupBg] = shaded(pops, 0.05f);
-    colours[ImGuiCol_MenuBarBg] = shaded(pops, 0.05f);
+    colours[ImGuiCol_PopupBg] = shade(pops, 0.05f);
+    colours[ImGuiCol_MenuBarBg] = shade(pops, 0.05f);
     colours[ImGuiCol_ModalWindowDimBg] = with_alpha(pops, 0.6f);
 }
 
