@@ -59,7 +59,11 @@ void draw_line(ImDrawList* list, const message_view& view, const message_look& l
     // shows as a little more band after the line.
     if (!view.selection.empty() && view.selection.start() <= line.end() &&
         view.selection.stop() > line.begin) {
-        const float left = offset_x(page, std::max(view.selection.start(), line.begin));
+        // A line selected from its start on shows its band from the left edge,
+        // so that the lines of a selection join up under the labels.
+        const float left = view.selection.start() <= line.begin
+                               ? 0.0f
+                               : offset_x(page, std::max(view.selection.start(), line.begin));
         float right = offset_x(page, std::min(view.selection.stop(), line.end()));
         if (view.selection.stop() > line.end() && line.end() < page.message.size()) {
             right += page.metrics.feed_width;
