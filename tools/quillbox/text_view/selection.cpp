@@ -111,6 +111,22 @@ text_selection move_caret(const text_page& page, text_selection selection, caret
     return {place, place};
 }
 
+text_selection move_caret_lines(const text_page& page, text_selection selection, int lines,
+                                bool extend) {
+    const std::size_t index = line_of(page, selection.caret);
+    const long last = long(page.view.lines.size()) - 1;
+    const long target = long(index) + (lines < 0 ? std::min(lines, -1) : std::max(lines, 1));
+    std::size_t place = 0;
+    if (target < 0) {
+        place = 0;
+    } else if (target > last) {
+        place = page.message.size();
+    } else {
+        place = hit_line(page, std::size_t(target), offset_x(page, selection.caret));
+    }
+    return extend ? text_selection{selection.anchor, place} : text_selection{place, place};
+}
+
 text_selection press_at(text_selection selection, std::size_t place, bool extend) {
     if (extend) {
         selection.caret = place;

@@ -48,6 +48,12 @@ enum class caret_move {
     text_end,   // Ctrl+End: the message's end, after a final line feed
 };
 
+// Page Up and Page Down: `lines` lines up or down (at least one), at the x
+// nearest to the caret's; past the first line the text's start, past the
+// last its end. Shift extends as with the other keys.
+text_selection move_caret_lines(const text_page& page, text_selection selection, int lines,
+                                bool extend);
+
 // The selection after a caret key. With `extend` (Shift held) the anchor
 // stays and the caret moves; without, the selection collapses to one place:
 // left and right collapse a selection to its start and its stop, the others

@@ -147,6 +147,7 @@ bool draw_message_view(message_view& view, const message_look& look, ImVec2 size
     ImGui::BeginChild("##message_area", size, false, ImGuiWindowFlags_HorizontalScrollbar);
     ImGui::PopStyleColor();
     const ImVec2 room = ImGui::GetContentRegionAvail();
+    view.room_height = room.y;
     const ImVec2 content = message_content_size(view);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     const ImVec2 origin{corner.x + padding().x, corner.y + padding().y};
@@ -218,6 +219,14 @@ bool take_caret_keys(message_view& view) {
     for (const auto& [key, move] : moves) {
         if (imgui_compat::key_pressed(key)) {
             view.selection = move_caret(view.page, view.selection, move, io.KeyShift);
+            moved = true;
+        }
+    }
+    const int page_lines = std::max(1, int(view.room_height / view.page.metrics.line_height) - 1);
+    for (const auto& [key, lines] :
+         {std::pair{ImGuiKey_PageUp, -page_lines}, std::pair{ImGuiKey_PageDown, page_lines}}) {
+        if (imgui_compat::key_pressed(key)) {
+            view.selection = move_caret_lines(view.page, view.selection, lines, io.KeyShift);
             moved = true;
         }
     }

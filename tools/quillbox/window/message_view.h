@@ -28,6 +28,7 @@ struct message_view {
     text_page page;
     text_selection selection;
     bool reveal_caret = false; // scroll the caret into sight at the next draw
+    float room_height = 0;     // of the region in sight at the last draw
 };
 
 // The sizes the view lays the message out with, from the current font.
@@ -51,8 +52,9 @@ ImVec2 message_content_size(const message_view& view);
 bool draw_message_view(message_view& view, const message_look& look, ImVec2 size, bool focused);
 
 // The caret keys of the text, when it has the keyboard: the arrows, Home and
-// End (with Ctrl: the text's start and end), Shift with them extending the
-// selection. True when one was pressed.
+// End (with Ctrl: the text's start and end), Page Up and Page Down (a region
+// in sight, less a line), Shift with them extending the selection. True when
+// one was pressed.
 bool take_caret_keys(message_view& view);
 
 // A focus ring around a rectangle of the window, just outside it.

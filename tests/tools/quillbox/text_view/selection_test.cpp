@@ -60,6 +60,33 @@ TEST(QuillboxSelection, CaretKeysMoveAndShiftExtends) {
     }
 }
 
+TEST(QuillboxSelection, PageKeysMoveByLines) {
+    // The report: 18 lines; the caret at the start of a value on line 2.
+    const text_page page = test_page(full_report());
+    const std::size_t value2 = page.view.lines[2].value_begin();
+    const struct {
+        int lines;
+        bool extend;
+        text_selection to;
+        const char* why;
+    } cases[] = {
+        {5,
+         false,
+         {page.view.lines[7].value_begin(), page.view.lines[7].value_begin()},
+         "down five, at the value column"},
+        {-1, true, {value2, page.view.lines[1].value_begin()}, "up one, extending"},
+        {0,
+         false,
+         {page.view.lines[3].value_begin(), page.view.lines[3].value_begin()},
+         "at least one line"},
+        {-5, false, {0, 0}, "past the first line: the start"},
+        {40, true, {value2, page.message.size()}, "past the last: the end, the feed too"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(move_caret_lines(page, {value2, value2}, c.lines, c.extend), c.to) << c.why;
+    }
+}
+
 TEST(QuillboxSelection, APressPlacesTheCaretAndADragExtendsIt) {
     text_selection selection = press_at({}, 5, false);
     EXPECT_EQ(selection, (text_selection{5, 5}));
