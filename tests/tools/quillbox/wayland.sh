@@ -81,6 +81,12 @@ entry=$(dirname "$0")/../../../tools/quillbox/about-this-computer.desktop
 class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 grep -q "xdg_toplevel[@#][0-9]*\.set_app_id(\"$class\")" "$work/wayland.log" ||
     fail "app id not '$class': $(grep -m3 set_app_id "$work/wayland.log")"
+# The screen may blank and lock while the window is up: no idle inhibitor
+# is asked for its surface. (A check for compositors that offer them: the
+# westons of Debian 12 and 13 do not, sway does.)
+if grep -q "zwp_idle_inhibit_manager_v1[@#][0-9]*\.create_inhibitor(" "$work/wayland.log"; then
+    fail "the window holds the compositor's idle time off"
+fi
 # The text is drawn in the message area above the buttons.
 IFS='x+' read -r bw bh bx by < <(button_regions "$artefacts/wayland.png" 1000 | sort -t+ -k2n | head -1)
 ink=$(convert "$artefacts/wayland.png" -crop "600x100+$((bx + 2 * bw - 700))+$((by - 110))" \
