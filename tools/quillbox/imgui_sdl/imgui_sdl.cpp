@@ -59,8 +59,9 @@ imgui_sdl::imgui_sdl(SDL_Window* window, SDL_Renderer* renderer)
     io.BackendPlatformName = "quillbox";
     io.BackendRendererName = "quillbox-sdl-renderer";
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
-    // Each command's vertices start at its VtxOffset: a draw list past 65,536
-    // vertices is split into commands instead of overflowing 16-bit indices.
+    // render() draws each command from its VtxOffset on, so Dear ImGui may
+    // begin a new command whenever a draw list's vertices would pass what
+    // 16-bit indices reach (a window full of small glyphs does).
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 #if QUILLBOX_IMGUI_TRICKLE_QUEUE
     // quillbox's own queue spreads inputs over frames already.

@@ -7,9 +7,11 @@
 #include "display/display_session.h"
 #include "display/x11_names.h"
 #include "imgui_sdl/imgui_compat.h"
+#include "text_view/focus.h"
 #include "window/dialog_layout.h"
 #include "window/dialog_surface.h"
 #include "window/imgui_context.h"
+#include "window/message_view.h"
 #include "window/theme.h"
 #include "window/video_start.h"
 #include "window/window_icon.h"
@@ -40,8 +42,9 @@ constexpr int frames_per_event = 2;
 constexpr int frames_per_text = 1;
 
 struct dialog_state {
-    std::string text;    // the whole message, as copied
-    std::string display; // the message as shown (without its final line feed)
+    std::string text; // the whole message, as copied
+    message_view view;
+    focus_target focus = opening_focus;
     bool done = false;
     int frames_due = frames_per_event;
     std::optional<Uint32> copied_until; // while set, Copy reads "Copied"
@@ -76,25 +79,14 @@ void copy_text(const window_context& context, const char* text) {
     }
 }
 
-void copy_imgui_text(void* context, const char* text) {
-    copy_text(*static_cast<const window_context*>(context), text);
-}
-
-// What ImGui copies (Ctrl+C in the text) goes the same way.
-void take_copies_from_imgui(window_context& context) {
-    imgui_compat::set_clipboard_hook<copy_imgui_text>(&context);
-}
-
 // --- Layout -------------------------------------------------------------------
 
-std::string display_form(const std::string& text) {
-    if (!text.empty() && text.back() == '\n') {
-        return text.substr(0, text.size() - 1);
-    }
-    return text;
+// The message's size as the text view lays it out.
+extent message_extent(const dialog_state& state) {
+    return {state.view.page.width, state.view.page.height};
 }
 
-// The text's size in the dialog's font, as Dear ImGui draws it.
+// A text's size in the dialog's font, as Dear ImGui draws it.
 extent text_size(std::string_view text) {
     ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
     const ImVec2 size = font->CalcTextSizeA(imgui_compat::font_size(*font), FLT_MAX, 0, text.data(),
@@ -154,7 +146,7 @@ int starting_width(const window_context& context, const dialog_settings& setting
 int fitted_height(const window_context& context, const dialog_state& state, int width_units,
                   SDL_Window* window) {
     const float width = float(width_units) * ratio(context, window);
-    const float height = fitted_window_height(context.layout, state.display, width,
+    const float height = fitted_window_height(context.layout, message_extent(state), width,
                                               usable_room(context, window).height);
     return int(std::lround(to_units(height, context, window)));
 }
@@ -196,17 +188,6 @@ bool handle_event(const SDL_Event& event, const window_context& context, dialog_
             (event.window.data1 != state.fitted_width ||
              event.window.data2 != state.fitted_height)) {
             state.user_sized = true;
-        }
-        break;
-    case SDL_KEYDOWN:
-        switch (event.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            state.done = true;
-            break;
-        default:
-            break;
         }
         break;
     default:
@@ -258,7 +239,7 @@ void take_live_text(const window_context& context, dialog_state& state, pipe_rea
         return;
     }
     state.text = std::move(*message);
-    state.display = display_form(state.text);
+    update_message(state.view, state.text);
     if (!state.user_sized) {
         fit_window(context, state, window);
     }
@@ -272,44 +253,116 @@ void end_copied_sign(dialog_state& state) {
     }
 }
 
-// The message in a read-only text field (so that part of it can be selected
-// and copied) inside a region that scrolls both ways: lines wider than the
-// window get a horizontal scroll bar instead of being cut.
-void draw_message(const window_context& context, dialog_state& state, const dialog_colours& colours,
-                  const layout_box& area) {
+// The message in the text view, inside a region that scrolls both ways:
+// lines wider than the window get a horizontal scroll bar instead of being
+// cut. A press in it gives it the keyboard.
+void draw_message(dialog_state& state, const message_look& look, const layout_box& area) {
     ImGui::SetCursorPos({area.x, area.y});
-    ImGui::BeginChild("##message_area", {area.width, area.height}, false,
-                      ImGuiWindowFlags_HorizontalScrollbar);
-    // The room left by the scroll bars Dear ImGui shows this frame.
-    const ImVec2 room = ImGui::GetContentRegionAvail();
-    const extent content = message_field_size(context.layout, state.display);
-    ImGui::PushStyleColor(ImGuiCol_Text, colours.message);
-    // Read-only, so the buffer is never written; ImGui's signature wants char*.
-    ImGui::InputTextMultiline("##message", state.display.data(), state.display.size() + 1,
-                              {std::max(content.width, room.x), std::max(content.height, room.y)},
-                              ImGuiInputTextFlags_ReadOnly);
-    ImGui::PopStyleColor();
-    ImGui::EndChild();
+    if (draw_message_view(state.view, look, {area.width, area.height},
+                          state.focus == focus_target::text)) {
+        state.focus = focus_target::text;
+    }
+    if (state.focus == focus_target::text) {
+        draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
+    }
 }
 
-void draw_buttons(const window_context& context, dialog_state& state, const dialog_layout& layout) {
+void press_copy(const window_context& context, dialog_state& state) {
+    copy_text(context, state.text.c_str());
+    state.copied_until = SDL_GetTicks() + copied_sign_ms;
+    ++state.frames_due; // the label changes from the next frame on
+}
+
+void draw_buttons(const window_context& context, dialog_state& state, const dialog_layout& layout,
+                  const message_look& look) {
     const layout_box& copy = layout.copy_button;
     ImGui::SetCursorPos({copy.x, copy.y});
     // One id for both labels, so that a press carries across the change.
     if (ImGui::Button(state.copied_until ? "Copied###copy" : "Copy###copy", {copy.width, 0})) {
-        copy_text(context, state.text.c_str());
-        state.copied_until = SDL_GetTicks() + copied_sign_ms;
-        ++state.frames_due; // the label changes from the next frame on
+        state.focus = focus_target::copy;
+        press_copy(context, state);
+    }
+    if (state.focus == focus_target::copy) {
+        draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
     }
     const layout_box& ok = layout.ok_button;
     ImGui::SetCursorPos({ok.x, ok.y});
     if (ImGui::Button("OK", {ok.width, 0})) {
+        state.focus = focus_target::ok;
         state.done = true;
     }
+    if (state.focus == focus_target::ok) {
+        draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
+    }
+}
+
+// The dialog's keys, in the frame that sees them (after the pointer's
+// inputs queued before them): the focus's steps, the text's caret, Ctrl+A
+// and Ctrl+C. True when one of them changed what is drawn.
+bool take_keys(const window_context& context, dialog_state& state) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const auto act = [&](dialog_key key) {
+        const focus_step step = press_key(state.focus, key);
+        state.focus = step.focus;
+        if (step.action == dialog_action::copy) {
+            press_copy(context, state);
+        } else if (step.action == dialog_action::close) {
+            state.done = true;
+        }
+    };
+    if (io.KeyCtrl && imgui_compat::key_pressed(ImGuiKey_A)) {
+        state.view.selection = select_all(state.view.page);
+        state.focus = focus_target::text;
+        return true;
+    }
+    if (io.KeyCtrl && imgui_compat::key_pressed(ImGuiKey_C)) {
+        copy_text(context, copied_text(state.text, state.view.selection).c_str());
+        return false;
+    }
+    bool changed = false;
+    // With Ctrl (or another modifier) held, only the caret's keys count.
+    const bool plain = !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
+    const struct {
+        ImGuiKey key;
+        dialog_key dialog;
+    } steps[] = {
+        {ImGuiKey_Tab, io.KeyShift ? dialog_key::shift_tab : dialog_key::tab},
+        {ImGuiKey_Enter, dialog_key::enter},
+        {imgui_compat::keypad_enter, dialog_key::enter},
+        {ImGuiKey_Space, dialog_key::space},
+        {ImGuiKey_Escape, dialog_key::escape},
+    };
+    for (const auto& [key, dialog] : steps) {
+        if (plain && imgui_compat::key_pressed(key)) {
+            act(dialog);
+            changed = true;
+        }
+    }
+    if (state.focus == focus_target::text) {
+        changed |= take_caret_keys(state.view);
+    } else if (plain) {
+        for (const auto& [key, dialog] : {std::pair{ImGuiKey_LeftArrow, dialog_key::left},
+                                          std::pair{ImGuiKey_RightArrow, dialog_key::right}}) {
+            if (imgui_compat::key_pressed(key)) {
+                act(dialog);
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 void draw_dialog(const window_context& context, dialog_state& state,
                  const dialog_colours& colours) {
+    if (take_keys(context, state)) {
+        // The caret, the ring or the selection moved: drawn again once the
+        // frame's scroll has settled.
+        state.frames_due = std::max(state.frames_due, frames_per_text);
+    }
+    if (state.done) {
+        return;
+    }
+    const message_look look = message_look_of(colours.palette);
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
@@ -317,9 +370,12 @@ void draw_dialog(const window_context& context, dialog_state& state,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     const dialog_layout layout =
-        lay_out_dialog(context.layout, state.display, {viewport->Size.x, viewport->Size.y});
-    draw_message(context, state, colours, layout.message_area);
-    draw_buttons(context, state, layout);
+        lay_out_dialog(context.layout, message_extent(state), {viewport->Size.x, viewport->Size.y});
+    // No item is a tab stop of Dear ImGui's: Tab is the dialog's.
+    imgui_compat::push_no_tab_stop();
+    draw_message(state, look, layout.message_area);
+    draw_buttons(context, state, layout, look);
+    imgui_compat::pop_no_tab_stop();
     ImGui::End();
 }
 
@@ -438,7 +494,7 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
     context.layout = imgui_layout(scale);
     dialog_state state;
     state.text = text;
-    state.display = display_form(text);
+    state.view = make_message_view(text);
     dialog_surface surface;
     const int width = starting_width(context, settings, nullptr);
     if (!open_surface(surface, settings.caption.c_str(), width,
@@ -447,7 +503,6 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
         SDL_Quit();
         return window_outcome::unavailable;
     }
-    take_copies_from_imgui(context);
     limit_window_size(context, surface.window);
     fit_window(context, state, surface.window);
     // On Wayland the title and app id went with the window (xdg_toplevel),
