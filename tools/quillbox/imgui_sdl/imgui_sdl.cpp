@@ -1,5 +1,6 @@
 #include "imgui_sdl/imgui_sdl.h"
 
+#include "core/window_system.h"
 #include "imgui_sdl/imgui_compat.h"
 #include "imgui_sdl/input.h"
 
@@ -91,11 +92,11 @@ imgui_sdl::imgui_sdl(SDL_Window* window, SDL_Renderer* renderer)
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     // The rectangles drawn as copies and fills, and the bands cut at whole
     // pixels, reproduce what SDL 2's own software renderer draws; SDL 3 under
-    // sdl2-compat (which numbers its releases from 2.x.50 on) draws triangles
-    // and rectangles its own way, and gets the triangles as they are.
+    // sdl2-compat draws triangles and rectangles its own way, and gets the
+    // triangles as they are.
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    sdl2_software_ = software_ && linked.major == 2 && linked.patch < 50;
+    sdl2_software_ = software_ && !is_sdl2_compat(linked.major, linked.minor, linked.patch);
 }
 
 imgui_sdl::~imgui_sdl() {
