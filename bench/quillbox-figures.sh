@@ -19,8 +19,8 @@ done
 xvfb_pid=
 tool_pid=
 finish() {
-    [[ -n $tool_pid ]] && kill "$tool_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n $tool_pid ]]; then kill "$tool_pid" 2>/dev/null || true; fi
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap finish EXIT
 if [[ -z ${DISPLAY:-} ]]; then

@@ -17,7 +17,7 @@ qb=$bin/quillbox
 work=$(mktemp -d /tmp/quillbox-floor.XXXXXX)
 xvfb_pid=
 finish() {
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap finish EXIT

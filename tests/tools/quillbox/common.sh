@@ -4,6 +4,7 @@
 # Each sources this first, with its own name: . "${0%/*}/common.sh" NAME "$@"
 # They drive the real quillbox: under the X display in $DISPLAY (window
 # scenarios), without one (fallback), or inside tmux (terminal).
+# shellcheck disable=SC2034 # the scenarios read what this sets
 set -u
 scenario=$1 qb=$2 artefacts=$3 close_window=${4:-} tool=${5:-} manager=${5:-}
 mkdir -p "$artefacts"
@@ -17,10 +18,10 @@ unset QUILLBOX_SCALE GDK_SCALE QT_SCALE_FACTOR
 work=$(mktemp -d /tmp/quillbox-test.XXXXXX)
 cleanup() {
     local live
-    live=$(jobs -p)
+    mapfile -t live < <(jobs -p)
     # A stopped server would never see its SIGTERM.
     [[ -n ${xvfb_pid:-} ]] && kill -CONT "$xvfb_pid" 2>/dev/null
-    [[ -n $live ]] && kill $live 2>/dev/null
+    ((${#live[@]})) && kill "${live[@]}" 2>/dev/null
     [[ -n ${tmux_socket:-} ]] && tmux -S "$tmux_socket" kill-server 2>/dev/null
     rm -rf "$work" "${pipe:-/nonexistent}"
 }
@@ -170,6 +171,7 @@ shoot_changed() {
 
 # send TEXT: one live update, made as the tool makes it (open, write, close).
 send() {
+    # shellcheck disable=SC2016 # the inner shell expands them
     timeout 10 bash -c 'printf "%s\0" "$1" >"$2"' _ "$1" "$pipe" || fail "no reader took the update"
 }
 
@@ -317,6 +319,7 @@ wait_frames_settle() {
 }
 
 # The part of scale, wayland_scale that they share.
+# shellcheck disable=SC2317 # those scenarios call what this defines
 common_scale_and_wayland_scale() {
     # The desktop's scale: the window, its spacing and its text grow by the
     # factor found, and the text stays as sharp (its glyphs made at that

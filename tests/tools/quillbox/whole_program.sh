@@ -38,10 +38,10 @@ done
 
 pipe_open=no
 for _ in $(seq 50); do
-    if ls -l "/proc/$qb_pid/fd" 2>/dev/null | grep -q "/tmp/IMGUI_DIALOG_PIPE_$tool_pid\$"; then
-        pipe_open=yes
-        break
-    fi
+    for fd in "/proc/$qb_pid/fd"/*; do
+        [[ $(readlink "$fd" 2>/dev/null) == "/tmp/IMGUI_DIALOG_PIPE_$tool_pid" ]] && pipe_open=yes
+    done
+    [[ $pipe_open == yes ]] && break
     sleep 0.1
 done
 [[ $pipe_open == yes ]] || fail "the dialog does not read the live pipe"
