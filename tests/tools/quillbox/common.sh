@@ -274,6 +274,56 @@ buttons_whole() {
     ((n == 2))
 }
 
+# find_button NAME [ID]: sets $button to the box of Copy or OK in
+# quillbox's window ID (default $id), as WIDTHxHEIGHT+X+Y in the window's own
+# coordinates: one of the two regions of the accent colour in a screenshot of
+# it, Copy the first (left of OK, or above it where the buttons are stacked).
+# A button under the pointer is drawn lighter, so the pointer leaves the
+# window before the first look; the boxes are then kept for that window at
+# that size.
+declare -A button_boxes=()
+find_button() {
+    local window=${2:-$id} WINDOW X Y WIDTH HEIGHT SCREEN key boxes="" shot sw sh
+    button=""
+    eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+    [[ -n ${WIDTH:-} ]] || { echo "find_button: no window $window" >&2; return 1; }
+    key="$window ${WIDTH}x$HEIGHT"
+    if [[ -z ${button_boxes[$key]:-} ]]; then
+        read -r sw sh < <(xdotool getdisplaygeometry)
+        if ((X > 0 || Y > 0)); then
+            xdotool mousemove 0 0
+        elif ((X + WIDTH < sw || Y + HEIGHT < sh)); then
+            xdotool mousemove $((sw - 1)) $((sh - 1))
+        fi
+        shot=$work/buttons-$window.png
+        for _ in $(seq 50); do
+            if timeout 10 import -window "$window" "$shot" 2>/dev/null; then
+                boxes=$(button_regions "$shot" | sort -t+ -k3n -k2n)
+                (($(wc -l <<<"$boxes") == 2)) && break
+            fi
+            boxes=""
+            sleep 0.1
+        done
+        [[ -n $boxes ]] || { echo "find_button: not two buttons in window $window" >&2; return 1; }
+        button_boxes[$key]=$boxes
+    fi
+    case $1 in
+    Copy) button=${button_boxes[$key]%%$'\n'*} ;;
+    OK) button=${button_boxes[$key]##*$'\n'} ;;
+    *) echo "find_button: no button '$1' (Copy, OK)" >&2; return 1 ;;
+    esac
+}
+
+# click_button NAME [ID]: raises quillbox's window ID (default $id), as
+# other windows may cover it, and clicks the middle of Copy or OK there.
+click_button() {
+    local window=${2:-$id} bw bh bx by
+    find_button "$1" "$window" || return 1
+    IFS='x+' read -r bw bh bx by <<<"$button"
+    xdotool windowraise "$window" mousemove --window "$window" $((bx + bw / 2)) $((by + bh / 2)) \
+        click 1
+}
+
 # horizontal_scrollbar FILE: a scroll bar's grab (the default theme's colour)
 # lies wider than tall in the screenshot.
 horizontal_scrollbar() {

@@ -25,10 +25,9 @@ shoot "$id" "$artefacts/whole-program.png" || fail "dialog stays blank"
 ink=$(text_ink "$artefacts/whole-program.png")
 awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "no text in the dialog ($ink)"
 
-eval "$(xdotool getwindowgeometry --shell "$id")"
 got=""
 for _ in $(seq 30); do
-    xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1
+    click_button Copy
     sleep 0.2
     got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
     [[ $got == "OS DEVICE NAME: "* ]] && break
