@@ -21,6 +21,9 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
+# The file is there before the loop reads it (the background shell may open
+# it later), which under set -e would end the script.
+: >"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do

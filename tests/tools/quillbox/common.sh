@@ -189,6 +189,7 @@ make_pipe() {
 # A screen of another size may be asked for (own_display 3840x2160x24).
 own_display() {
     local num
+    : >"$work/display" # read before the background shell may have opened it
     Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp -noreset \
         3>"$work/display" >/dev/null 2>&1 &
     xvfb_pid=$!
