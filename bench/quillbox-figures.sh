@@ -26,7 +26,7 @@ finish() {
         kill "$tool_pid" 2>/dev/null || true
         wait "$tool_pid" 2>/dev/null || true
     fi
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     # A tool that could not remove its pipe (ended by a signal it cannot
     # catch) leaves it in /tmp: remove what is still ours.
     local pid pipe
