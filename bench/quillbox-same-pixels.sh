@@ -17,10 +17,15 @@ for dir in "$before" "$after"; do
     [[ -x $dir/quillbox ]] || { echo "no $dir/quillbox" >&2; exit 2; }
 done
 
-xvfb_pid= qb_pid=
+xvfb_pid='' qb_pid=''
+# shellcheck disable=SC2317 # run by the EXIT trap
 finish() {
-    [[ -n $qb_pid ]] && kill "$qb_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n $qb_pid ]]; then
+        kill "$qb_pid" 2>/dev/null || true
+    fi
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+    fi
 }
 trap finish EXIT
 exec 3>"$shots/display"
@@ -48,7 +53,7 @@ long=$(for i in $(seq 60); do printf 'line %d: %s\n' "$i" "$(printf 'wide text %
 # it has settled (two shots alike), in SHOTS_DIR/NAME.png. POINTER: - (kept
 # off the window), copy (over the Copy button) or select (a drag over text).
 shoot() {
-    local bin=$1 name=$2 text=$3 pointer=$4 id= last=$shots/last.png
+    local bin=$1 name=$2 text=$3 pointer=$4 id='' last=$shots/last.png
     shift 4
     xdotool mousemove 0 0
     env "$@" "$bin/quillbox" --show-message "$text" >/dev/null 2>&1 &
