@@ -5,6 +5,7 @@
 #pragma once
 
 #include "imgui_sdl/fans_as_bands.h"
+#include "imgui_sdl/imgui_compat.h"
 #include "imgui_sdl/rectangles_as_blits.h"
 
 #include <SDL.h>
@@ -56,7 +57,9 @@ class imgui_sdl {
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
-    SDL_Texture* font_texture_ = nullptr; // before 1.92: the one font atlas
+#if !QUILLBOX_IMGUI_DYNAMIC_TEXTURES
+    SDL_Texture* font_texture_ = nullptr; // the one font atlas
+#endif
     Uint64 last_frame_ = 0;
     SDL_Cursor* cursors_[ImGuiMouseCursor_COUNT] = {};
     int shown_cursor_ = ImGuiMouseCursor_Arrow;
