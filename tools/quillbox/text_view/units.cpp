@@ -48,10 +48,12 @@ std::size_t character_at(const text_page& page, const message_line& line, std::s
         // The start of the character that holds the offset.
         offset = previous_boundary(page.message, next_boundary(page.message, offset));
     }
-    if ((before && offset > line.begin) || offset == line.end()) {
-        return previous_boundary(page.message, offset);
+    if ((before && offset > line.begin) || offset >= line.end()) {
+        offset = previous_boundary(page.message, offset);
     }
-    return offset;
+    // (Stray continuation bytes at the line's start belong to no character
+    // before the line.)
+    return std::max(offset, line.begin);
 }
 
 // The run of one kind around the character at `at` on `line`.
@@ -61,7 +63,7 @@ text_selection run_around(const text_page& page, const message_line& line, std::
     std::size_t start = at;
     while (start > line.begin) {
         const std::size_t before = previous_boundary(text, start);
-        if (kind_at(text, line.begin, line.end(), before) != wanted) {
+        if (before < line.begin || kind_at(text, line.begin, line.end(), before) != wanted) {
             break;
         }
         start = before;

@@ -230,6 +230,14 @@ TEST(QuillboxTextUnits, NoWordEndCutsACharacter) {
             }
         }
     }
+    // Stray continuation bytes at a line's start: the word stays on its line.
+    const text_page stray = test_page("a\n\x80\x80"
+                                      "b c\n");
+    for (std::size_t offset = 2; offset <= 5; ++offset) {
+        for (const bool before : {false, true}) {
+            EXPECT_GE(word_around(stray, offset, before).start(), 2u) << offset;
+        }
+    }
     EXPECT_EQ(selected_text(text, word_around(page, at(page, "\xe2\x82\xac"), false)),
               "\xe2\x82\xac-\xf0\x9f\x98\x80");
     EXPECT_EQ(selected_text(text, word_around(page, at(page, "x\xc3\xa9."), false)),
