@@ -4,6 +4,7 @@
 #include "dialog_surface.h"
 #include "pipe_reader.h"
 #include "scale.h"
+#include "screen_reader.h"
 #include "stop_signals.h"
 #include "theme.h"
 #include "window_icon.h"
@@ -62,6 +63,15 @@ struct dialog_state {
     // and live texts no longer refit it.
     int fitted_width = 0, fitted_height = 0;
     bool user_sized = false;
+    // For a screen reader: where the last frame drew the message and the
+    // buttons (in the window's pixels), what had the focus, and whether the
+    // window has the keyboard's.
+    struct drawn_items {
+        ImVec2 text_min, text_max, copy_min, copy_max, ok_min, ok_max;
+        int focus = QUILLBOX_ACCESS_FOCUS_NONE;
+    } drawn;
+    bool window_active = false;
+    Uint32 access_event = 0; // the SDL event type of a screen reader's actions (0: none)
 };
 
 // --- Setup, in the order the window comes to life ---------------------------
@@ -468,6 +478,85 @@ void fit_window(dialog_state& state, SDL_Window* window) {
     }
 }
 
+// --- A screen reader ---------------------------------------------------------------
+
+// Whether find_screen_reader said yes before SDL started.
+bool screen_reader_on = false;
+
+// Copy, pressed with the mouse or the keyboard or by a screen reader.
+void press_copy(dialog_state& state) {
+    copy_text(state.text.c_str());
+    state.copied_until = SDL_GetTicks() + copied_sign_ms;
+    ++state.frames_due; // the label changes from the next frame on
+}
+
+// A screen reader's press of a button, as the window's own thread takes it.
+void take_access_action(dialog_state& state, int action) {
+    if (action == QUILLBOX_ACCESS_CLICK_COPY) {
+        press_copy(state);
+    } else if (action == QUILLBOX_ACCESS_CLICK_OK) {
+        state.done = true;
+    }
+}
+
+// On the module's thread: the press becomes an event of the window's.
+void post_access_action(void* event_type, int action) {
+    SDL_Event event{};
+    event.type = *static_cast<const Uint32*>(event_type);
+    event.user.code = action;
+    SDL_PushEvent(&event);
+}
+
+// Starts the module once the window is there (and before it is shown, so
+// that the bridge has settled when the window's focus is announced).
+void start_accessibility(accessibility_module& access, dialog_state& state) {
+    if (!screen_reader_on) {
+        return;
+    }
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type == Uint32(-1)) {
+        return;
+    }
+    state.access_event = type;
+    if (!access.start(post_access_action, &state.access_event)) {
+        state.access_event = 0;
+    }
+}
+
+quillbox_access_rect units_box(ImVec2 min, ImVec2 max, SDL_Window* window) {
+    return {int(std::lround(to_units(min.x, window))), int(std::lround(to_units(min.y, window))),
+            int(std::lround(to_units(max.x - min.x, window))),
+            int(std::lround(to_units(max.y - min.y, window)))};
+}
+
+// What the window shows now, as the last frame drew it.
+void publish_to_screen_reader(accessibility_module& access, const dialog_state& state,
+                              const dialog_settings& settings, SDL_Window* window) {
+    if (!access.started()) {
+        return;
+    }
+    quillbox_access_snapshot snapshot{};
+    snapshot.caption = settings.caption.c_str();
+    snapshot.text = state.display.c_str();
+    SDL_GetWindowSize(window, &snapshot.window.width, &snapshot.window.height);
+    // Wayland tells no client where its windows are.
+    if (on_x11) {
+        SDL_GetWindowPosition(window, &snapshot.window.x, &snapshot.window.y);
+        snapshot.origin_known = 1;
+    }
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const ImVec2 text_min{state.drawn.text_min.x + padding.x, state.drawn.text_min.y + padding.y};
+    const ImVec2 text_max{state.drawn.text_max.x - padding.x, state.drawn.text_max.y - padding.y};
+    snapshot.text_area = units_box(text_min, text_max, window);
+    snapshot.line_height = int(std::lround(to_units(text_size("").y, window)));
+    snapshot.copy_button = units_box(state.drawn.copy_min, state.drawn.copy_max, window);
+    snapshot.ok_button = units_box(state.drawn.ok_min, state.drawn.ok_max, window);
+    snapshot.copy_label = state.copied_until ? "Copied" : "Copy";
+    snapshot.focus = state.drawn.focus;
+    snapshot.active = state.window_active ? 1 : 0;
+    access.publish(snapshot);
+}
+
 // --- The loop -------------------------------------------------------------------
 
 // Handles one event; true when the window may look different afterwards
@@ -485,6 +574,10 @@ bool handle_event(const SDL_Event& event, dialog_state& state, const dialog_surf
         }
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             state.done = true;
+        }
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+            event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            state.window_active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
         }
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             limit_window_size(window);
@@ -507,6 +600,10 @@ bool handle_event(const SDL_Event& event, dialog_state& state, const dialog_surf
         }
         break;
     default:
+        if (state.access_event != 0 && event.type == state.access_event) {
+            take_access_action(state, event.user.code);
+            return true;
+        }
         break;
     }
     return redraw;
@@ -580,8 +677,21 @@ void draw_message(dialog_state& state, const dialog_colours& colours, ImVec2 are
     ImGui::InputTextMultiline("##message", state.display.data(), state.display.size() + 1,
                               {std::max(content.x, room.x), std::max(content.y, room.y)},
                               ImGuiInputTextFlags_ReadOnly);
+    state.drawn.text_min = ImGui::GetItemRectMin();
+    state.drawn.text_max = ImGui::GetItemRectMax();
+    state.drawn.focus = ImGui::IsItemFocused() || ImGui::IsItemActive()
+                            ? QUILLBOX_ACCESS_FOCUS_TEXT
+                            : QUILLBOX_ACCESS_FOCUS_NONE;
     ImGui::PopStyleColor();
     ImGui::EndChild();
+}
+
+void note_drawn_button(dialog_state& state, int focus, ImVec2& min, ImVec2& max) {
+    min = ImGui::GetItemRectMin();
+    max = ImGui::GetItemRectMax();
+    if (ImGui::IsItemFocused()) {
+        state.drawn.focus = focus;
+    }
 }
 
 void draw_buttons(dialog_state& state, const button_layout& buttons) {
@@ -591,10 +701,10 @@ void draw_buttons(dialog_state& state, const button_layout& buttons) {
     ImGui::SetCursorPosX(buttons.stacked ? right - width : right - 2 * width - style.ItemSpacing.x);
     // One id for both labels, so that a press carries across the change.
     if (ImGui::Button(state.copied_until ? "Copied###copy" : "Copy###copy", {width, 0})) {
-        copy_text(state.text.c_str());
-        state.copied_until = SDL_GetTicks() + copied_sign_ms;
-        ++state.frames_due; // the label changes from the next frame on
+        press_copy(state);
     }
+    note_drawn_button(state, QUILLBOX_ACCESS_FOCUS_COPY, state.drawn.copy_min,
+                      state.drawn.copy_max);
     if (buttons.stacked) {
         ImGui::SetCursorPosX(right - width);
     } else {
@@ -603,6 +713,7 @@ void draw_buttons(dialog_state& state, const button_layout& buttons) {
     if (ImGui::Button("OK", {width, 0})) {
         state.done = true;
     }
+    note_drawn_button(state, QUILLBOX_ACCESS_FOCUS_OK, state.drawn.ok_min, state.drawn.ok_max);
 }
 
 void draw_dialog(dialog_state& state, const dialog_colours& colours) {
@@ -670,7 +781,7 @@ void render_frame(dialog_state& state, const dialog_colours& colours, const dial
 }
 
 void run_loop(dialog_state& state, const dialog_settings& settings, const dialog_colours& colours,
-              const dialog_surface& surface) {
+              const dialog_surface& surface, accessibility_module& access) {
     std::optional<pipe_reader> reader;
     if (settings.live_pid) {
         reader.emplace(live_pipe_path(*settings.live_pid));
@@ -696,6 +807,7 @@ void run_loop(dialog_state& state, const dialog_settings& settings, const dialog
                 --state.frames_due;
             }
         }
+        publish_to_screen_reader(access, state, settings, surface.window);
     }
 }
 
@@ -757,9 +869,11 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
         write_icccm_title(x11->info.x11.display, x11->info.x11.window, settings.caption);
         parent = attach_to_parent(surface.window, *x11, settings);
     }
+    accessibility_module access;
+    start_accessibility(access, state);
     SDL_ShowWindow(surface.window);
     SDL_RaiseWindow(surface.window);
-    run_loop(state, settings, colours, surface);
+    run_loop(state, settings, colours, surface, access);
     close_surface(surface);
     ImGui::DestroyContext();
     if (parent) {
@@ -774,6 +888,9 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
 window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
     // Outlives SDL_Quit, which waits on the server too.
     stop_signal_guard stops;
+    // While the program has one thread, and before SDL takes the session bus
+    // away (sdl_init_video).
+    screen_reader_on = find_screen_reader();
     // SDL's events first: they bring SDL's handlers for SIGINT and SIGTERM,
     // which are wrapped before any display is opened, since that alone can
     // wait for ever on a server that does not answer. (A later SDL_Quit

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# A screen reader reads the dialog through AT-SPI: on a private session bus
+# with the accessibility bus running and IsEnabled set, a client that reads
+# the tree as Orca does finds the window by its caption, every line, Copy and
+# OK with their click actions, sees a live update arrive and Copy's sign, and
+# OK's action ends the dialog with 0. Without a screen reader (no session
+# bus, no accessibility bus, or one with nothing enabled) nothing of the
+# bridge, ATK or GLib is loaded.
+if [[ -z ${QUILLBOX_IN_SESSION:-} ]]; then
+    # (77: what a screen reader runs on is not installed.)
+    command -v dbus-run-session >/dev/null || { echo "skip: no dbus-run-session" && exit 77; }
+    # HOME and the XDG folders private: the accessibility bus's launcher writes
+    # its setting to dconf, and a desktop's own settings must not reach in.
+    private=$(mktemp -d /tmp/quillbox-a11y.XXXXXX)
+    mkdir -m 700 "$private/home" "$private/run"
+    QUILLBOX_IN_SESSION=1 HOME=$private/home XDG_RUNTIME_DIR=$private/run \
+        XDG_CONFIG_HOME=$private/home/.config XDG_DATA_HOME=$private/home/.local/share \
+        XDG_CACHE_HOME=$private/home/.cache GSETTINGS_BACKEND=memory \
+        dbus-run-session -- bash "$0" "$@"
+    status=$?
+    rm -rf "$private"
+    exit $status
+fi
+. "${0%/*}/common.sh" screen_reader "$@"
+[[ -n ${QUILLBOX_TRACE:-} ]] && set -x
+client=${0%/*}/screen_reader_client.py
+launcher=""
+for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher \
+    /usr/local/libexec/at-spi-bus-launcher; do
+    [[ -x $candidate ]] && launcher=$candidate && break
+done
+[[ -n $launcher ]] || { echo "skip: no at-spi-bus-launcher (at-spi2-core)" && exit 77; }
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    { echo "skip: no python3-gi with gir1.2-atspi-2.0" && exit 77; }
+own_display
+
+# dbus_ask ARGS...: a method call on the session bus, its reply printed.
+dbus_ask() { dbus-send --session --print-reply "$@" 2>/dev/null; }
+a11y_bus_owned() {
+    dbus_ask --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'
+}
+# What only the accessibility module brings into the process.
+access_libraries() { grep -oE '[^/ ]*(atk-bridge|libatk-1|libglib-2|quillbox-access)[^/ ]*$' \
+    "/proc/$qb_pid/maps" | sort -u; }
+
+# no_reader WHY [VAR=VALUE...]: a dialog that loads nothing for a screen
+# reader, and still closes as asked (as a window manager asks: a key sent to
+# one dialog was seen to end the next).
+no_reader() {
+    local why=$1
+    shift
+    start_dialog "quillbox no reader $$" "$report" "$@"
+    find_window "quillbox no reader $$" >/dev/null || { wait "$qb_pid"; fail "$why: no window (status $?)"; }
+    sleep 0.5 # past the window's start, when the module would be loaded
+    loaded=$(access_libraries)
+    [[ -z $loaded ]] || fail "$why: loaded $loaded"
+    close_dialog "quillbox no reader $$"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "$why: status $status"
+}
+# (An empty address counts as none; the runtime folder holds no bus.)
+no_reader "no session bus" DBUS_SESSION_BUS_ADDRESS= XDG_RUNTIME_DIR="$work"
+no_reader "no accessibility bus"
+# Asked whether it runs, the accessibility bus was not started for it.
+a11y_bus_owned && fail "the dialog started the accessibility bus"
+
+"$launcher" --launch-immediately >/dev/null 2>&1 &
+for _ in $(seq 100); do
+    a11y_bus_owned && break
+    sleep 0.1
+done
+a11y_bus_owned || fail "the accessibility bus did not start"
+no_reader "no screen reader on"
+dbus_ask --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null ||
+    fail "could not set IsEnabled"
+
+caption="quillbox reader $$"
+make_pipe
+start_dialog "$caption" "$report" IMGUI_DIALOG_PID=$$
+find_window "$caption" >/dev/null || { wait "$qb_pid"; fail "no window (status $?)"; }
+/usr/bin/python3 "$client" tree "$caption" >"$artefacts/screen_reader-tree.txt" 2>"$work/client.err" ||
+    fail "the client found no dialog: $(cat "$work/client.err")"
+tree=$(cat "$artefacts/screen_reader-tree.txt")
+# The dialog, a label a line, then the buttons, each where the window is.
+want="dialog|$caption|||active,showing|"
+[[ $(sed -n 1p <<<"$tree") == "$want"* ]] || fail "the dialog reads: $(sed -n 1p <<<"$tree")"
+n=1
+while IFS= read -r line; do
+    n=$((n + 1))
+    got=$(sed -n ${n}p <<<"$tree")
+    [[ $got == "label|$line|$line||showing|"* ]] || fail "line $((n - 1)) reads: $got"
+done < <(printf '%s' "$report")
+[[ $(sed -n $((n + 1))p <<<"$tree") == "push button|Copy||click|"*focusable* ]] ||
+    fail "Copy reads: $(sed -n $((n + 1))p <<<"$tree")"
+[[ $(sed -n $((n + 2))p <<<"$tree") == "push button|OK||click|"*focusable* ]] ||
+    fail "OK reads: $(sed -n $((n + 2))p <<<"$tree")"
+# Boxes on the screen: the buttons inside the dialog's box, below its lines.
+read -r dx dy dw dh < <(sed -n 1p <<<"$tree" | awk -F'|' '{ gsub(",", " ", $6); print $6 }')
+read -r ox oy ow oh < <(sed -n $((n + 2))p <<<"$tree" | awk -F'|' '{ gsub(",", " ", $6); print $6 }')
+((dw > 0 && ow > 0 && ox >= dx && oy >= dy && ox + ow <= dx + dw && oy + oh <= dy + dh)) ||
+    fail "OK's box $ox,$oy,${ow}x$oh is not inside the dialog's $dx,$dy,${dw}x$dh"
+geometry=$(xdotool getwindowgeometry --shell "$(find_window "$caption")")
+eval "$geometry"
+((dx == X && dy == Y && dw == WIDTH && dh == HEIGHT)) ||
+    fail "the dialog's box $dx,$dy,${dw}x$dh is not the window's $X,$Y,${WIDTH}x$HEIGHT"
+
+# A live update through the pipe reaches the line it changes (the fifth).
+send "${report/1.50 GB/2.75 GB}"
+/usr/bin/python3 "$client" wait-name "$caption" 4 "RANDOM-ACCESS MEMORY USED: 2.75 GB" ||
+    fail "the live update did not reach the tree"
+# Copy's action copies, and the button says so for a while.
+/usr/bin/python3 "$client" press "$caption" Copy || fail "Copy's action failed"
+/usr/bin/python3 "$client" wait-name "$caption" $((n - 1)) Copied || fail "Copy never read Copied"
+got=$(clipboard)
+[[ ${got%x} == "${report/1.50 GB/2.75 GB}" ]] || fail "Copy's action copied: ${got%x}"
+# OK's action ends the dialog as OK does.
+/usr/bin/python3 "$client" press "$caption" OK || fail "OK's action failed"
+wait_exit "$qb_pid"
+[[ $status == 0 ]] || fail "OK's action: status $status"
+echo "ok: $scenario"
