@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Orca itself reads the dialog. Speech and braille are off; Orca's debug log
+# still records every utterance ("SPEECH OUTPUT: '...'"). When the dialog
+# opens it speaks the dialog's caption, role and every line, then the focused
+# button; moving the focus between the buttons speaks each. The log, with
+# the keys' times, is kept as an artefact.
+#
+# Orca refuses to start beside another of the same user, and `orca --replace`
+# would kill every one: this Orca runs in a process namespace of its own (and
+# a private session bus, X server, HOME and runtime folder), where it sees no
+# other Orca and no other Orca sees it.
+if [[ -z ${QUILLBOX_IN_SESSION:-} ]]; then
+    for tool in orca script dbus-run-session unshare; do
+        command -v "$tool" >/dev/null || { echo "skip: no $tool" && exit 77; }
+    done
+    unshare --pid --fork --mount-proc true 2>/dev/null ||
+        { echo "skip: no process namespace of its own can be made here (needs root)" && exit 77; }
+    private=$(mktemp -d /tmp/quillbox-orca.XXXXXX)
+    mkdir -m 700 "$private/home" "$private/run"
+    QUILLBOX_IN_SESSION=1 HOME=$private/home XDG_RUNTIME_DIR=$private/run \
+        XDG_CONFIG_HOME=$private/home/.config XDG_DATA_HOME=$private/home/.local/share \
+        XDG_CACHE_HOME=$private/home/.cache GSETTINGS_BACKEND=memory \
+        unshare --pid --fork --mount-proc dbus-run-session -- bash "$0" "$@"
+    status=$?
+    rm -rf "$private"
+    exit $status
+fi
+. "${0%/*}/common.sh" orca "$@"
+launcher=""
+for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher \
+    /usr/local/libexec/at-spi-bus-launcher; do
+    [[ -x $candidate ]] && launcher=$candidate && break
+done
+[[ -n $launcher ]] || { echo "skip: no at-spi-bus-launcher (at-spi2-core)" && exit 77; }
+own_display
+"$launcher" --launch-immediately >/dev/null 2>&1 &
+
+# Orca writes its log through a buffer that it does not flush: on a terminal
+# it writes line by line, so it is given one (script(1)).
+log=$artefacts/orca-debug.txt keys=$artefacts/orca-keys.txt
+rm -f "$log"
+: >"$keys"
+script -qfec "orca --disable speech --disable braille --user-prefs $work/orca \
+    --debug-file /dev/stdout" "$log" </dev/null >/dev/null 2>&1 &
+orca_pid=$!
+# said N REGEX: the log's utterances from the Nth on, one of them matching.
+said() { grep -a 'SPEECH OUTPUT' "$log" 2>/dev/null | tail -n +"$1" | grep -qE "$2"; }
+utterances() { grep -ac 'SPEECH OUTPUT' "$log" 2>/dev/null || echo 0; }
+wait_said() { # wait_said N REGEX
+    for _ in $(seq 100); do
+        said "$1" "$2" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+for _ in $(seq 150); do
+    grep -aq 'Startup complete' "$log" 2>/dev/null && break
+    sleep 0.1
+done
+grep -aq 'Startup complete' "$log" || fail "Orca did not start"
+
+caption="About this Computer"
+start_dialog "$caption" "$report"
+id=$(find_window "$caption") || fail "no window"
+xdotool windowfocus "$id"
+# The whole report when the dialog opens, each line in its order.
+lines=$(printf '%s' "$report" | tr '\n' ' ')
+wait_said 1 "'$caption dialog ${lines% }\.'" || fail "the dialog's opening was not read whole"
+wait_said 1 "'Copy push button\.'" || fail "the focused button was not read"
+# key NAME REGEX: a key, and what Orca says to it.
+key() {
+    local from
+    from=$(($(utterances) + 1))
+    echo "$(date +%H:%M:%S.%N) $1" >>"$keys"
+    xdotool key "$1"
+    wait_said "$from" "$2" || fail "$1: Orca did not say $2"
+}
+key Right "'OK push button\.'"
+key Left "'Copy push button\.'"
+echo "$(date +%H:%M:%S.%N) Escape" >>"$keys"
+xdotool key Escape
+wait_exit "$qb_pid"
+[[ $status == 0 ]] || fail "Escape: status $status"
+kill "$orca_pid" 2>/dev/null
+grep -a 'SPEECH OUTPUT' "$log" | sed 's/^/  /'
+echo "ok: $scenario"
