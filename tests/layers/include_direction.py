@@ -9,8 +9,10 @@ src/, and only when its first folder is one of src/ (else it is the system's
 or a dependency's header). A file in src/ may include headers of its own folder
 and of layers below it; folders of the same rank (host and graphics probes) do
 not include each other. tools/ programs stand on their own: they include only
-files of their own folder, nothing of src/. Prints each offending include and
-exits 1 if there is any.
+files of their own folder, nothing of src/, and their includes are found beside
+the including file, then below the program's folder. A program with layers of
+its own (TOOL_RANKS) is held to them as src/ is. Prints each offending include
+and exits 1 if there is any.
 """
 import os
 import pathlib
@@ -29,6 +31,20 @@ RANKS = {
     "live": 7,
     "driver": 8,
 }
+# The same for a program under tools/, by its folders; "." is the program's
+# own folder (its main).
+TOOL_RANKS = {
+    "quillbox": {
+        "core": 1,
+        "terminal": 2,
+        "display": 2,
+        "clipboard": 2,
+        "imgui_sdl": 2,
+        "accessibility": 2,
+        "window": 3,
+        ".": 4,
+    },
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s*("[^"]+"|<[^>]+>)', re.M)
 
 
@@ -40,6 +56,13 @@ def layer_of(path):
             return None
         folder = str(pathlib.PurePosixPath(folder).parent)
     return folder
+
+
+def tool_layer(path, own):
+    """The folder of a program's layer that holds path: the first folder below
+    the program's, or "." for its own."""
+    parts = path.relative_to(own).parts
+    return parts[0] if len(parts) > 1 else "."
 
 
 def included(source, spelled, src):
@@ -77,11 +100,27 @@ def problems(root):
         if source.suffix not in (".h", ".cpp") or not source.is_file():
             continue
         own = tools / source.relative_to(tools).parts[0] if source.parent != tools else tools
+        ranks = TOOL_RANKS.get(own.name) if own != tools else None
+        here = tool_layer(source, own)
+        where = source.relative_to(root)
         for spelled in INCLUDE.findall(source.read_text(errors="replace")):
-            target = included(source, spelled, src)
-            if target is not None and not (target.exists() and target.is_relative_to(own)):
-                found.append(f"{source.relative_to(root)}: {spelled} is not in {own.name}/; "
+            target = included(source, spelled, own)
+            if target is None:
+                # A name in <> is the system's unless it names a folder of src/.
+                target = included(source, spelled, src)
+            if target is None:
+                continue
+            if not (target.exists() and target.is_relative_to(own)):
+                found.append(f"{where}: {spelled} is not in {own.name}/; "
                              "tools include nothing of src/")
+                continue
+            there = tool_layer(target, own)
+            if ranks is None:
+                continue
+            if here not in ranks or there not in ranks:
+                found.append(f"{where}: {spelled} is in no known layer of {own.name}/")
+            elif there != here and ranks[there] >= ranks[here]:
+                found.append(f"{where}: {here} may not include {spelled} ({there})")
     return found
 
 

@@ -17,7 +17,21 @@ CASES = [
     ("a folder includes itself", {"src/util/fs/listing.cpp": "util/fs/path.h"}, 0),
     ("a probe includes what all probes share", {"src/probes/host/cpu.cpp": "probes/probe.h"}, 0),
     ("the library includes the kernel layer", {"src/util/executable_path.cpp": "kernel/kernel.h"}, 0),
-    ("a tool includes its own header", {"tools/quillbox/main.cpp": "settings.h"}, 0),
+    ("a tool includes its own header", {"tools/quillbox/main.cpp": "core/settings.h"}, 0),
+    ("quillbox's main includes the window", {"tools/quillbox/main.cpp": "window/dialog_window.h"},
+     0),
+    ("quillbox's window includes its core", {"tools/quillbox/window/theme.cpp": "core/settings.h"},
+     0),
+    ("quillbox's window includes its own folder",
+     {"tools/quillbox/window/dialog_window.cpp": "window/dialog_window.h"}, 0),
+    ("quillbox's core includes a header beside it",
+     {"tools/quillbox/core/settings.cpp": "settings.h"}, 0),
+    ("quillbox's clipboard includes its core",
+     {"tools/quillbox/clipboard/clipboard_keeper.cpp": "core/command_line.h"}, 0),
+    ("quillbox's window includes Dear ImGui's link",
+     {"tools/quillbox/window/dialog_surface.h": "imgui_sdl/imgui_sdl.h"}, 0),
+    ("quillbox's window includes the screen reader's check",
+     {"tools/quillbox/window/access_link.h": "accessibility/screen_reader.h"}, 0),
     ("a system header in <>", {"src/report/report.cpp": "<string>"}, 0),
     ("a tool includes a dependency's header", {"tools/quillbox/main.cpp": "<SDL.h>"}, 0),
     ("the report reached from the updater's layer upwards",
@@ -39,11 +53,31 @@ CASES = [
     ("a tool reaches into src/ by a path with ..",
      {"tools/quillbox/main.cpp": "../../src/util/env.h"}, 1),
     ("an include in no layer", {"src/driver/main.cpp": "elsewhere/thing.h"}, 1),
+    ("quillbox's core includes the clipboard",
+     {"tools/quillbox/core/command_line.cpp": "clipboard/clipboard_keeper.h"}, 1),
+    ("the same by a path with ..",
+     {"tools/quillbox/core/command_line.cpp": "../clipboard/clipboard_keeper.h"}, 1),
+    ("quillbox's core includes the window",
+     {"tools/quillbox/core/scale.cpp": "window/dialog_window.h"}, 1),
+    ("the terminal includes the window",
+     {"tools/quillbox/terminal/terminal.cpp": "window/dialog_window.h"}, 1),
+    ("Dear ImGui's link includes the window",
+     {"tools/quillbox/imgui_sdl/imgui_sdl.cpp": "window/dialog_window.h"}, 1),
+    ("the screen reader's module includes the window",
+     {"tools/quillbox/accessibility/accessible_tree.cpp": "window/dialog_window.h"}, 1),
+    ("the display includes the clipboard, a layer of the same rank",
+     {"tools/quillbox/display/x11_names.cpp": "clipboard/clipboard_keeper.h"}, 1),
+    ("the window includes quillbox's main folder",
+     {"tools/quillbox/window/theme.cpp": "main_parts.h"}, 1),
+    ("a quillbox folder in no layer", {"tools/quillbox/extra/thing.cpp": "core/settings.h"}, 1),
 ]
 # Every header a case names exists, so that only the direction is judged.
 HEADERS = ["report/report.h", "util/fs/path.h", "probes/probe.h", "kernel/kernel.h",
            "live/updater.h", "util/env.h", "probes/graphics/gpu.h", "probes/host/os.h",
            "elsewhere/thing.h"]
+QUILLBOX_HEADERS = ["core/settings.h", "core/command_line.h", "clipboard/clipboard_keeper.h",
+                    "window/dialog_window.h", "imgui_sdl/imgui_sdl.h", "main_parts.h",
+                    "accessibility/screen_reader.h"]
 
 
 def run(case_files):
@@ -52,8 +86,9 @@ def run(case_files):
         for header in HEADERS:
             (root / "src" / header).parent.mkdir(parents=True, exist_ok=True)
             (root / "src" / header).write_text("#pragma once\n")
-        (root / "tools/quillbox").mkdir(parents=True)
-        (root / "tools/quillbox/settings.h").write_text("#pragma once\n")
+        for header in QUILLBOX_HEADERS:
+            (root / "tools/quillbox" / header).parent.mkdir(parents=True, exist_ok=True)
+            (root / "tools/quillbox" / header).write_text("#pragma once\n")
         for name, include in case_files.items():
             (root / name).parent.mkdir(parents=True, exist_ok=True)
             spelled = include if include[0] in '<"' else f'"{include}"'

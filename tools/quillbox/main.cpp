@@ -1,12 +1,12 @@
 // quillbox: shows a message in a dialog window, or on the terminal when there
 // is no display, and keeps it current from the live-update pipe.
-#include "clipboard_keeper.h"
-#include "command_line.h"
-#include "dialog_window.h"
-#include "own_program.h"
-#include "settings.h"
-#include "stop_signals.h"
-#include "terminal.h"
+#include "clipboard/clipboard_keeper.h"
+#include "clipboard/own_program.h"
+#include "core/command_line.h"
+#include "core/settings.h"
+#include "core/stop_signals.h"
+#include "terminal/terminal.h"
+#include "window/dialog_window.h"
 
 #include <cerrno>
 #include <clocale>

@@ -4,7 +4,7 @@
 // libatk-bridge, which serves it on the accessibility bus. Both live on a
 // thread of their own with a GMainContext of its own; the window's thread only
 // hands snapshots over (access_seam.h).
-#include "access_seam.h"
+#include "accessibility/access_seam.h"
 
 #include <atk-bridge.h>
 #include <atk/atk.h>

@@ -1,4 +1,4 @@
-#include "bus_address.h"
+#include "accessibility/bus_address.h"
 
 namespace about::quillbox {
 

@@ -1,6 +1,6 @@
-#include "screen_reader.h"
+#include "accessibility/screen_reader.h"
 
-#include "bus_address.h"
+#include "accessibility/bus_address.h"
 
 #include <climits>
 #include <cstdlib>

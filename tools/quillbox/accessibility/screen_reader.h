@@ -5,7 +5,7 @@
 // access_seam.h) is loaded only once find_screen_reader has said yes.
 #pragma once
 
-#include "access_seam.h"
+#include "accessibility/access_seam.h"
 
 #include <cstdint>
 #include <optional>

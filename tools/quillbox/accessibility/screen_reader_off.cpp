@@ -1,5 +1,5 @@
 // Built with QUILLBOX_ACCESSIBILITY=OFF: no screen reader is ever looked for.
-#include "screen_reader.h"
+#include "accessibility/screen_reader.h"
 
 namespace about::quillbox {
 
