@@ -11,8 +11,8 @@ configure_check.py port SOURCE HOST_CXX HOST_LIBRARY_ARCHITECTURE
     Configures as packaging/freebsd/Makefile does by default (its CMAKE_ARGS,
     CMAKE_ON, CMAKE_OFF and its default options' CMAKE_ON, prefix /usr/local),
     installs the component "programs" into a
-    staging directory (stand-in executables in place of the programs, which
-    are not built) and checks that packaging/freebsd/pkg-plist lists exactly
+    staging directory (stand-in executables in place of the programs and
+    quillbox's module, which are not built) and checks that packaging/freebsd/pkg-plist lists exactly
     what was installed, and that the SDL is pinned (and a misspelt pin
     refused).
 
@@ -96,10 +96,13 @@ def makefile_variables(path):
     return variables
 
 
-def plist_entries(path):
+def plist_entries(path, options):
+    """The plist's files as installed with `options` on (their %%OPTION%% lines kept)."""
     entries = set()
     for line in path.read_text().splitlines():
-        if line and not line.startswith("@"):
+        for option in options:
+            line = line.replace(f"%%{option}%%", "")
+        if line and not line.startswith("@") and "%%" not in line.replace("%%DOCSDIR%%", ""):
             entries.add(line.replace("%%DOCSDIR%%", "share/doc/about-this-computer"))
     return entries
 
@@ -119,6 +122,8 @@ def check_port(source, host_cxx, architecture):
             failures.append(f"the port's option {choice} does not set {pin}")
     for option in variables.get("OPTIONS_DEFAULT", "").split():
         arguments += variables.get(f"{option}_CMAKE_ON", "").split()
+        arguments += [f"-D{name}:BOOL=ON" for name in
+                      variables.get(f"{option}_CMAKE_BOOL", "").split()]
     if variables.get("OPTIONS_DEFAULT", "").split().count("SDL2") != 1 or \
             variables.get("USE_SDL") != "sdl2":
         failures.append("the port does not take SDL 2 by default (OPTIONS_DEFAULT, USE_SDL=sdl2)")
@@ -135,6 +140,10 @@ def check_port(source, host_cxx, architecture):
                        capture_output=True, check=True)
         for program in ["about-this-computer", "quillbox"]:
             shutil.copy("/bin/true", build / "bin" / program)
+        # And quillbox's screen-reader module (the port's ATSPI option).
+        module = build / "lib" / "quillbox" / "quillbox-access.so"
+        module.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy("/bin/true", module)
         subprocess.run(["cmake", "--install", str(build), "--component", "programs"],
                        env={"DESTDIR": str(stage), "PATH": "/usr/bin:/bin"},
                        capture_output=True, check=True)
@@ -147,7 +156,7 @@ def check_port(source, host_cxx, architecture):
                                  must_work=False)
         if code == 0 or "ABOUT_SDL" not in errors:
             failures.append("ABOUT_SDL=sdl2 did not stop the configure")
-    listed = plist_entries(port / "pkg-plist")
+    listed = plist_entries(port / "pkg-plist", variables.get("OPTIONS_DEFAULT", "").split())
     for entry in sorted(installed - listed):
         failures.append(f"installed but not in pkg-plist: {entry}")
     for entry in sorted(listed - installed):

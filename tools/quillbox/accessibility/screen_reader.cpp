@@ -1,18 +1,14 @@
 #include "accessibility/screen_reader.h"
 
 #include "accessibility/bus_address.h"
+#include "accessibility/own_directory.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dbus/dbus.h>
 #include <dlfcn.h>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
-#ifndef __linux__
-#include <sys/auxv.h>
-#endif
 
 #ifndef QUILLBOX_ACCESS_MODULE
 #define QUILLBOX_ACCESS_MODULE "quillbox-access.so"
@@ -170,30 +166,6 @@ std::optional<std::string> accessibility_bus_address(private_bus& bus) {
         dbus_message_unref(reply);
     }
     return found;
-}
-
-// The folder the running program is in, to find its module relative to it
-// wherever it is installed.
-std::optional<std::string> own_directory() {
-    char path[PATH_MAX];
-#ifdef __linux__
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return std::nullopt;
-    }
-    path[n] = '\0';
-#else
-    if (::elf_aux_info(AT_EXECPATH, path, sizeof path) != 0) {
-        return std::nullopt;
-    }
-#endif
-    std::string directory = path;
-    const std::size_t slash = directory.rfind('/');
-    if (slash == std::string::npos) {
-        return std::nullopt;
-    }
-    directory.resize(slash);
-    return directory;
 }
 
 bool same_rect(const quillbox_access_rect& a, const quillbox_access_rect& b) {
