@@ -9,12 +9,11 @@
 # would kill every one: this Orca runs in a process namespace of its own (and
 # a private session bus, X server, HOME and runtime folder), where it sees no
 # other Orca and no other Orca sees it.
+source "${0%/*}/../../support/skip.sh"
 if [[ -z ${QUILLBOX_IN_SESSION:-} ]]; then
-    for tool in orca script dbus-run-session unshare; do
-        command -v "$tool" >/dev/null || { echo "skip: no $tool" && exit 77; }
-    done
+    need_tools test orca script dbus-run-session unshare
     unshare --pid --fork --mount-proc true 2>/dev/null ||
-        { echo "skip: no process namespace of its own can be made here (needs root)" && exit 77; }
+        skip "no process namespace of its own can be made here (needs root)"
     private=$(mktemp -d /tmp/quillbox-orca.XXXXXX)
     mkdir -m 700 "$private/home" "$private/run"
     QUILLBOX_IN_SESSION=1 HOME=$private/home XDG_RUNTIME_DIR=$private/run \
@@ -31,7 +30,7 @@ for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-b
     /usr/local/libexec/at-spi-bus-launcher; do
     [[ -x $candidate ]] && launcher=$candidate && break
 done
-[[ -n $launcher ]] || { echo "skip: no at-spi-bus-launcher (at-spi2-core)" && exit 77; }
+[[ -n $launcher ]] || skip "no at-spi-bus-launcher (scripts/ensure-packages test: at-spi2-core)"
 own_display
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 

@@ -6,9 +6,9 @@
 # OK's action ends the dialog with 0. Without a screen reader (no session
 # bus, no accessibility bus, or one with nothing enabled) nothing of the
 # bridge, ATK or GLib is loaded.
+source "${0%/*}/../../support/skip.sh"
 if [[ -z ${QUILLBOX_IN_SESSION:-} ]]; then
-    # (77: what a screen reader runs on is not installed.)
-    command -v dbus-run-session >/dev/null || { echo "skip: no dbus-run-session" && exit 77; }
+    need_tools test dbus-run-session dbus-send
     # HOME and the XDG folders private: the accessibility bus's launcher writes
     # its setting to dconf, and a desktop's own settings must not reach in.
     private=$(mktemp -d /tmp/quillbox-a11y.XXXXXX)
@@ -29,9 +29,9 @@ for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-b
     /usr/local/libexec/at-spi-bus-launcher; do
     [[ -x $candidate ]] && launcher=$candidate && break
 done
-[[ -n $launcher ]] || { echo "skip: no at-spi-bus-launcher (at-spi2-core)" && exit 77; }
+[[ -n $launcher ]] || skip "no at-spi-bus-launcher (scripts/ensure-packages test: at-spi2-core)"
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-    { echo "skip: no python3-gi with gir1.2-atspi-2.0" && exit 77; }
+    skip "no python3-gi with gir1.2-atspi-2.0 (scripts/ensure-packages test)"
 own_display
 
 # dbus_ask ARGS...: a method call on the session bus, its reply printed.
