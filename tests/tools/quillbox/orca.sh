@@ -11,7 +11,7 @@
 # other Orca and no other Orca sees it.
 source "${0%/*}/../../support/skip.sh"
 if [[ -z ${QUILLBOX_IN_SESSION:-} ]]; then
-    need_tools test orca script dbus-run-session unshare
+    need_tools test orca dbus-run-session unshare
     unshare --pid --fork --mount-proc true 2>/dev/null ||
         skip "no process namespace of its own can be made here (needs root)"
     private=$(mktemp -d /tmp/quillbox-orca.XXXXXX)
@@ -35,12 +35,20 @@ own_display
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 
 # Orca writes its log through a buffer that it does not flush: on a terminal
-# it writes line by line, so it is given one (script(1)).
+# it writes line by line, so it is given one (a pseudo-terminal of python's).
 log=$artefacts/orca-debug.txt keys=$artefacts/orca-keys.txt
 rm -f "$log"
 : >"$keys"
-script -qfec "orca --disable speech --disable braille --user-prefs $work/orca \
-    --debug-file /dev/stdout" "$log" </dev/null >/dev/null 2>&1 &
+/usr/bin/python3 -c '
+import os, pty, sys
+log = open(sys.argv[1], "wb")
+def take(fd):
+    data = os.read(fd, 65536)
+    log.write(data)
+    log.flush()
+    return data
+pty.spawn(sys.argv[2:], take)' "$log" orca --disable speech --disable braille \
+    --user-prefs "$work/orca" --debug-file /dev/stdout </dev/null >/dev/null 2>&1 &
 orca_pid=$!
 # said N REGEX: the log's utterances from the Nth on, one of them matching.
 said() { grep -a 'SPEECH OUTPUT' "$log" 2>/dev/null | tail -n +"$1" | grep -qE "$2"; }
@@ -52,11 +60,10 @@ wait_said() { # wait_said N REGEX
     done
     return 1
 }
-for _ in $(seq 150); do
-    grep -aq 'Startup complete' "$log" 2>/dev/null && break
-    sleep 0.1
-done
-grep -aq 'Startup complete' "$log" || fail "Orca did not start"
+# Ready once it is on the accessibility bus (its log's words change between
+# versions).
+/usr/bin/python3 "${0%/*}/screen_reader_client.py" wait-app orca || fail "Orca did not start"
+sleep 0.5
 
 caption="About this Computer"
 start_dialog "$caption" "$report"
@@ -65,7 +72,7 @@ xdotool windowfocus "$id"
 # The whole report when the dialog opens, each line in its order.
 lines=$(printf '%s' "$report" | tr '\n' ' ')
 wait_said 1 "'$caption dialog ${lines% }\.'" || fail "the dialog's opening was not read whole"
-wait_said 1 "'Copy push button\.'" || fail "the focused button was not read"
+wait_said 1 "'Copy (push )?button\.'" || fail "the focused button was not read"
 # key NAME REGEX: a key, and what Orca says to it.
 key() {
     local from
@@ -74,8 +81,8 @@ key() {
     xdotool key "$1"
     wait_said "$from" "$2" || fail "$1: Orca did not say $2"
 }
-key Right "'OK push button\.'"
-key Left "'Copy push button\.'"
+key Right "'OK (push )?button\.'"
+key Left "'Copy (push )?button\.'"
 echo "$(date +%H:%M:%S.%N) Escape" >>"$keys"
 xdotool key Escape
 wait_exit "$qb_pid"

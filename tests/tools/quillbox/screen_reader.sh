@@ -92,9 +92,11 @@ while IFS= read -r line; do
     got=$(sed -n ${n}p <<<"$tree")
     [[ $got == "label|$line|$line||showing|"* ]] || fail "line $((n - 1)) reads: $got"
 done < <(printf '%s' "$report")
-[[ $(sed -n $((n + 1))p <<<"$tree") == "push button|Copy||click|"*focusable* ]] ||
+# (The push button's nick is "button" in at-spi2-core 2.5x.)
+button='^(push-)?button\|'
+[[ $(sed -n $((n + 1))p <<<"$tree") =~ ${button}Copy\|\|click\|.*focusable ]] ||
     fail "Copy reads: $(sed -n $((n + 1))p <<<"$tree")"
-[[ $(sed -n $((n + 2))p <<<"$tree") == "push button|OK||click|"*focusable* ]] ||
+[[ $(sed -n $((n + 2))p <<<"$tree") =~ ${button}OK\|\|click\|.*focusable ]] ||
     fail "OK reads: $(sed -n $((n + 2))p <<<"$tree")"
 # Boxes on the screen: the buttons inside the dialog's box, below its lines.
 read -r dx dy dw dh < <(sed -n 1p <<<"$tree" | awk -F'|' '{ gsub(",", " ", $6); print $6 }')

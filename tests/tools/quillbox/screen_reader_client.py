@@ -3,9 +3,12 @@
 # it (libatspi, from the system's python3 with python3-gi and
 # gir1.2-atspi-2.0). One command a run:
 #   tree CAPTION            prints the dialog found by its caption, one line an
-#                           object: "ROLE|NAME|TEXT|ACTIONS|STATES|X,Y,W,H"
+#                           object: "ROLE|NAME|TEXT|ACTIONS|STATES|X,Y,W,H", ROLE as
+#                           the role's fixed nick ("push-button": its display
+#                           name changed to "button" in at-spi2-core 2.5x)
 #   press CAPTION BUTTON    does the named button's first action
 #   wait-name CAPTION INDEX NAME   waits until the dialog's child INDEX is so named
+#   wait-app NAME           waits until an application of that name is on the desktop
 # Each waits up to 10 s for the dialog to appear; status 1 when it does not
 # (or the wait fails), 0 otherwise.
 import sys
@@ -41,7 +44,7 @@ def find_dialog(caption, seconds=10.0):
 
 
 def describe(obj):
-    role = obj.get_role_name()
+    role = obj.get_role().value_nick
     name = obj.get_name() or ""
     text = ""
     interfaces = obj.get_interfaces()
@@ -74,6 +77,16 @@ def main(argv):
         print(__doc__ or "usage", file=sys.stderr)
         return 2
     command, caption = argv[1], argv[2]
+    if command == "wait-app":
+        end = time.monotonic() + 15
+        while time.monotonic() < end:
+            desktop = Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                if app is not None and app.get_name() == caption:
+                    return 0
+            time.sleep(0.1)
+        return 1
     dialog = find_dialog(caption)
     if dialog is None:
         print("no dialog named %r" % caption, file=sys.stderr)
