@@ -50,6 +50,11 @@ def take(fd):
 pty.spawn(sys.argv[2:], take)' "$log" orca --disable speech --disable braille \
     --user-prefs "$work/orca" --debug-file /dev/stdout </dev/null >/dev/null 2>&1 &
 orca_pid=$!
+# orca_fail WHY: fails with what Orca said so far.
+orca_fail() {
+    grep -a 'SPEECH OUTPUT' "$log" 2>/dev/null | sed 's/^/  said: /' >&2
+    fail "$@"
+}
 # said N REGEX: the log's utterances from the Nth on, one of them matching.
 said() { grep -a 'SPEECH OUTPUT' "$log" 2>/dev/null | tail -n +"$1" | grep -qE "$2"; }
 utterances() { grep -ac 'SPEECH OUTPUT' "$log" 2>/dev/null || echo 0; }
@@ -71,15 +76,15 @@ id=$(find_window "$caption") || fail "no window"
 xdotool windowfocus "$id"
 # The whole report when the dialog opens, each line in its order.
 lines=$(printf '%s' "$report" | tr '\n' ' ')
-wait_said 1 "'$caption dialog ${lines% }\.'" || fail "the dialog's opening was not read whole"
-wait_said 1 "'Copy (push )?button\.'" || fail "the focused button was not read"
+wait_said 1 "'$caption dialog ${lines% }\.'" || orca_fail "the dialog's opening was not read whole"
+wait_said 1 "'Copy (push )?button\.'" || orca_fail "the focused button was not read"
 # key NAME REGEX: a key, and what Orca says to it.
 key() {
     local from
     from=$(($(utterances) + 1))
     echo "$(date +%H:%M:%S.%N) $1" >>"$keys"
     xdotool key "$1"
-    wait_said "$from" "$2" || fail "$1: Orca did not say $2"
+    wait_said "$from" "$2" || orca_fail "$1: Orca did not say $2"
 }
 key Right "'OK (push )?button\.'"
 key Left "'Copy (push )?button\.'"
