@@ -25,12 +25,7 @@ if [[ -z ${QUILLBOX_IN_SESSION:-} ]]; then
     exit $status
 fi
 . "${0%/*}/common.sh" orca "$@"
-launcher=""
-for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher \
-    /usr/local/libexec/at-spi-bus-launcher; do
-    [[ -x $candidate ]] && launcher=$candidate && break
-done
-[[ -n $launcher ]] || skip "no at-spi-bus-launcher (scripts/ensure-packages test: at-spi2-core)"
+find_atspi_launcher
 own_display
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 

@@ -24,12 +24,7 @@ fi
 . "${0%/*}/common.sh" screen_reader "$@"
 [[ -n ${QUILLBOX_TRACE:-} ]] && set -x
 client=${0%/*}/screen_reader_client.py
-launcher=""
-for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher \
-    /usr/local/libexec/at-spi-bus-launcher; do
-    [[ -x $candidate ]] && launcher=$candidate && break
-done
-[[ -n $launcher ]] || skip "no at-spi-bus-launcher (scripts/ensure-packages test: at-spi2-core)"
+find_atspi_launcher
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     skip "no python3-gi with gir1.2-atspi-2.0 (scripts/ensure-packages test)"
 own_display

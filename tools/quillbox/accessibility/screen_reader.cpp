@@ -93,15 +93,21 @@ bool first_argument(DBusMessage* reply, int type, void* value) {
     return true;
 }
 
-bool accessibility_bus_runs(private_bus& bus) {
-    DBusMessage* call = dbus_message_new_method_call(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
-    const char* name = "org.a11y.Bus";
-    if (call && !dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
+// A method call with one string argument; nothing when it cannot be made.
+DBusMessage* call_with_string(const char* destination, const char* path, const char* interface,
+                              const char* method, const char* argument) {
+    DBusMessage* call = dbus_message_new_method_call(destination, path, interface, method);
+    if (call && !dbus_message_append_args(call, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) {
         dbus_message_unref(call);
         call = nullptr;
     }
-    DBusMessage* reply = bus.ask(call);
+    return call;
+}
+
+bool accessibility_bus_runs(private_bus& bus) {
+    DBusMessage* reply =
+        bus.ask(call_with_string("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus", "NameHasOwner", "org.a11y.Bus"));
     dbus_bool_t owned = FALSE;
     const bool answered = first_argument(reply, DBUS_TYPE_BOOLEAN, &owned);
     if (reply) {
@@ -113,14 +119,9 @@ bool accessibility_bus_runs(private_bus& bus) {
 // org.a11y.Status's properties, all at once: whether IsEnabled or
 // ScreenReaderEnabled is true.
 bool screen_reader_enabled(private_bus& bus) {
-    DBusMessage* call = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus",
-                                                     "org.freedesktop.DBus.Properties", "GetAll");
-    const char* interface = "org.a11y.Status";
-    if (call && !dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID)) {
-        dbus_message_unref(call);
-        call = nullptr;
-    }
-    DBusMessage* reply = bus.ask(call);
+    DBusMessage* reply =
+        bus.ask(call_with_string("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                                 "GetAll", "org.a11y.Status"));
     bool enabled = false;
     DBusMessageIter it, entries;
     if (reply && dbus_message_iter_init(reply, &it) &&
