@@ -69,9 +69,10 @@ caption="About this Computer"
 start_dialog "$caption" "$report"
 id=$(find_window "$caption") || fail "no window"
 xdotool windowfocus "$id"
-# The whole report when the dialog opens, each line in its order.
+# The whole report when the dialog opens, each line in its order (Orca 48 on
+# ends it without a full stop).
 lines=$(printf '%s' "$report" | tr '\n' ' ')
-wait_said 1 "'$caption dialog ${lines% }\.'" || orca_fail "the dialog's opening was not read whole"
+wait_said 1 "'$caption dialog ${lines% }\.?'" || orca_fail "the dialog's opening was not read whole"
 wait_said 1 "'Copy (push )?button\.'" || orca_fail "the focused button was not read"
 # key NAME REGEX: a key, and what Orca says to it.
 key() {
