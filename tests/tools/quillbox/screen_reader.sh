@@ -107,6 +107,13 @@ eval "$geometry"
 send "${report/1.50 GB/2.75 GB}"
 /usr/bin/python3 "$client" wait-name "$caption" 4 "RANDOM-ACCESS MEMORY USED: 2.75 GB" ||
     fail "the live update did not reach the tree"
+# A line more, then a line fewer: the lines follow (the buttons after them).
+send "${report/1.50 GB/2.75 GB}"$'EXTRA LINE: yes\n'
+/usr/bin/python3 "$client" wait-name "$caption" 7 "EXTRA LINE: yes" ||
+    fail "a line added by an update did not reach the tree"
+/usr/bin/python3 "$client" wait-name "$caption" 8 Copy || fail "Copy is not after the added line"
+send "${report/1.50 GB/2.75 GB}"
+/usr/bin/python3 "$client" wait-name "$caption" 7 Copy || fail "the removed line stayed in the tree"
 # Copy's action copies, and the button says so for a while.
 /usr/bin/python3 "$client" press "$caption" Copy || fail "Copy's action failed"
 /usr/bin/python3 "$client" wait-name "$caption" $((n - 1)) Copied || fail "Copy never read Copied"
