@@ -123,4 +123,32 @@ got=$(clipboard)
 /usr/bin/python3 "$client" press "$caption" OK || fail "OK's action failed"
 wait_exit "$qb_pid"
 [[ $status == 0 ]] || fail "OK's action: status $status"
+
+# On Wayland, where no client learns where its windows are, every box is
+# given relative to the window: the dialog's at 0,0. (weston nested in this
+# scenario's Xvfb gives the window a seat; the dialog knows no X display.)
+if command -v weston >/dev/null; then
+    weston --no-config --socket=quillbox-a11y --idle-time=0 --backend=x11-backend.so \
+        --use-pixman --width=1024 --height=768 >>"$work/weston.log" 2>&1 &
+    for _ in $(seq 100); do
+        [[ -S $XDG_RUNTIME_DIR/quillbox-a11y ]] && break
+        sleep 0.1
+    done
+    [[ -S $XDG_RUNTIME_DIR/quillbox-a11y ]] || fail "weston did not start"
+    caption="quillbox reader wayland $$"
+    env -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=quillbox-a11y \
+        IMGUI_DIALOG_CAPTION="$caption" "$qb" --show-message "$report" >"$work/qb.out" \
+        2>>"$work/qb.err" &
+    qb_pid=$!
+    /usr/bin/python3 "$client" tree "$caption" >"$artefacts/screen_reader-wayland.txt" ||
+        fail "no dialog on Wayland"
+    tree=$(cat "$artefacts/screen_reader-wayland.txt")
+    read -r dx dy dw dh < <(sed -n 1p <<<"$tree" | awk -F'|' '{ gsub(",", " ", $6); print $6 }')
+    read -r ox oy ow oh < <(tail -1 <<<"$tree" | awk -F'|' '{ gsub(",", " ", $6); print $6 }')
+    ((dx == 0 && dy == 0 && dw > 0 && ox > 0 && oy > 0 && ox + ow <= dw && oy + oh <= dh)) ||
+        fail "Wayland boxes: the dialog's $dx,$dy,${dw}x$dh, OK's $ox,$oy,${ow}x$oh"
+    /usr/bin/python3 "$client" press "$caption" OK || fail "OK's action failed on Wayland"
+    wait_exit "$qb_pid"
+    [[ $status == 0 ]] || fail "OK's action on Wayland: status $status"
+fi
 echo "ok: $scenario"
