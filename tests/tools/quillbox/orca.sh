@@ -69,11 +69,11 @@ caption="About this Computer"
 start_dialog "$caption" "$report"
 id=$(find_window "$caption") || fail "no window"
 xdotool windowfocus "$id"
-# The whole report when the dialog opens, each line in its order (Orca 48 on
-# ends it without a full stop).
+# The caption and the whole report when the dialog opens, each line in its
+# order (Orca 48 on ends it without a full stop, Orca 51 leaves out "dialog").
 lines=$(printf '%s' "$report" | tr '\n' ' ')
-wait_said 1 "'$caption dialog ${lines% }\.?'" || orca_fail "the dialog's opening was not read whole"
-wait_said 1 "'Copy (push )?button\.'" || orca_fail "the focused button was not read"
+wait_said 1 "'$caption( dialog)? ${lines% }\.?'" || orca_fail "the dialog's opening was not read whole"
+wait_said 1 "'Copy (push )?button\.?'" || orca_fail "the focused button was not read"
 # key NAME REGEX: a key, and what Orca says to it.
 key() {
     local from
@@ -82,8 +82,8 @@ key() {
     xdotool key "$1"
     wait_said "$from" "$2" || orca_fail "$1: Orca did not say $2"
 }
-key Right "'OK (push )?button\.'"
-key Left "'Copy (push )?button\.'"
+key Right "'OK (push )?button\.?'"
+key Left "'Copy (push )?button\.?'"
 echo "$(date +%H:%M:%S.%N) Escape" >>"$keys"
 xdotool key Escape
 wait_exit "$qb_pid"
