@@ -18,11 +18,24 @@ done
 
 xvfb_pid=
 tool_pid=
+started=() # every tool started, whose pipe must not outlive the script
 finish() {
-    [[ -n $tool_pid ]] && kill "$tool_pid" 2>/dev/null || true
+    if [[ -n $tool_pid ]]; then
+        kill "$tool_pid" 2>/dev/null || true
+        wait "$tool_pid" 2>/dev/null || true
+    fi
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    # A tool that could not remove its pipe (ended by a signal it cannot
+    # catch) leaves it in /tmp: remove what is still ours.
+    local pid pipe
+    for pid in "${started[@]}"; do
+        pipe=/tmp/IMGUI_DIALOG_PIPE_$pid
+        [[ -p $pipe && -O $pipe ]] && rm -f "$pipe"
+    done
+    return 0
 }
 trap finish EXIT
+trap 'exit 130' INT TERM HUP
 if [[ -z ${DISPLAY:-} ]]; then
     display=:$((600 + $$ % 300))
     Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -55,6 +68,7 @@ for _ in $(seq "$runs"); do
     start=$EPOCHREALTIME
     PATH=/usr/bin:/bin "$tool" &
     tool_pid=$!
+    started+=("$tool_pid")
     until found=$(dialog_of "$tool_pid"); do sleep 0.005; done
     end=$EPOCHREALTIME
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
@@ -66,6 +80,7 @@ printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END {
 
 PATH=/usr/bin:/bin "$tool" &
 tool_pid=$!
+started+=("$tool_pid")
 until found=$(dialog_of "$tool_pid"); do sleep 0.01; done
 window=${found%% *} qb=${found##* }
 sleep 2 # past start-up

@@ -5,7 +5,15 @@
 # with a newer database gives newer names and an old one never takes names
 # away. The cache variable ABOUT_PCI_IDS names any other copy instead.
 
-set(ABOUT_PCI_IDS_SYSTEM_DIRS /usr/share/misc /usr/share/hwdata /usr/local/share/pciids)
+# FreeBSD's misc/pciids installs below the packages' prefix: LOCALBASE where the
+# ports framework says, else the prefix this build installs into.
+if(DEFINED ENV{LOCALBASE} AND NOT "$ENV{LOCALBASE}" STREQUAL "")
+    set(_about_localbase "$ENV{LOCALBASE}")
+else()
+    set(_about_localbase "${CMAKE_INSTALL_PREFIX}")
+endif()
+set(ABOUT_PCI_IDS_SYSTEM_DIRS /usr/share/misc /usr/share/hwdata ${_about_localbase}/share/pciids)
+unset(_about_localbase)
 
 # about_pci_ids_version(<out> <file>): the version of a pci.ids file as
 # YYYY.MM.DD, from its "# Version:" line; empty when the header has none.

@@ -62,10 +62,12 @@ int kernel_processor_count(std::int32_t* value) {
     return 0;
 }
 
+// kern.smp.cores reads -1 (or 0) until the scheduler has worked out the
+// topology: no count.
 int kernel_core_count(std::int32_t* value) {
     std::int32_t count = -1;
     std::size_t size = sizeof count;
-    if (sysctlbyname("kern.smp.cores", &count, &size, nullptr, 0) != 0) {
+    if (sysctlbyname("kern.smp.cores", &count, &size, nullptr, 0) != 0 || count < 1) {
         return -1;
     }
     *value = count;

@@ -144,9 +144,12 @@ int kernel_cpu_model(char* buffer, std::size_t* length) {
     return linux_backend::cpu_model("", buffer, length);
 }
 
+// glibc counts the processors of /sys/devices/system/cpu/online, which a mount
+// namespace can replace: a count the kernel cannot have is no count, as for
+// the cores.
 int kernel_processor_count(std::int32_t* value) {
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
-    if (count < 0) {
+    if (count < 0 || count > cpu_number_limit) {
         return -1;
     }
     *value = static_cast<std::int32_t>(count);

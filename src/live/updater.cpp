@@ -79,11 +79,14 @@ void block_broken_pipe_signal() {
 
 // Exported once, before the main thread goes on: the value never changes, and
 // a later write could overlap the shell reading the environment as it starts
-// the dialog.
+// the dialog. Nothing here allocates: when memory runs out, the dialog must
+// still look for this tool's pipe, not for the one an inherited value names.
 void export_pid() {
+    char pid[24];
+    std::snprintf(pid, sizeof pid, "%ld", static_cast<long>(getpid()));
     std::lock_guard lock(state.lock);
     if (!state.first_pipe_made) {
-        env_set(pid_variable, state.pid_text);
+        env_set(pid_variable, pid);
     }
 }
 

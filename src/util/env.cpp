@@ -29,8 +29,12 @@ bool env_is_set(const std::string& name) {
 }
 
 bool env_set(const std::string& name, const std::string& value) {
+    return env_set(name.c_str(), value.c_str());
+}
+
+bool env_set(const char* name, const char* value) {
     const auto lock = env_lock();
-    return setenv(name.c_str(), value.c_str(), 1) == 0;
+    return setenv(name, value, 1) == 0;
 }
 
 bool env_unset(const std::string& name) {

@@ -20,6 +20,10 @@ bool env_is_set(const std::string& name);
 // Sets or replaces the variable; true when the platform accepted it.
 bool env_set(const std::string& name, const std::string& value);
 
+// The same, allocating nothing of its own: for a caller that must not throw
+// even when memory runs out.
+bool env_set(const char* name, const char* value);
+
 // Removes the variable; true when the platform accepted it.
 bool env_unset(const std::string& name);
 

@@ -1,12 +1,16 @@
 // The Linux backend's /proc and /sys readers on small fixture trees.
+#include "kernel/kernel.h"
 #include "kernel/kernel_linux.h"
 #include "support/fresh_process.h"
+#include "support/skip.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -118,6 +122,40 @@ TEST(LinuxCoreCount, AHugeListNeitherExhaustsMemoryNorEndsTheProgram) {
         std::size_t length = sizeof model;
         EXPECT_EQ(linux_backend::cpu_model(root.path(), model, &length), -1);
     });
+}
+
+// The processor count comes from the C library, which reads the online list
+// that a mount namespace can forge: a count the kernel cannot have (above
+// 8192) gives none, and the report leaves its line out.
+TEST(LinuxProcessorCount, AForgedOnlineListNamingMoreProcessorsThanAKernelCanHaveGivesNoCount) {
+    ABOUT_SKIP_IF(test::why_no_namespace("-m"));
+    struct Case {
+        const char* online;
+        int result;
+        std::int32_t count;
+    };
+    const std::vector<Case> cases = {
+        {"0-3", 0, 4},
+        {"0-8191", 0, 8192},
+        {"0-8192", -1, 7},
+        {"0-99999999", -1, 7},
+    };
+    const test::temp_dir root;
+    const std::string forged = root.path() + "/online";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.online);
+        write_file(forged, std::string(c.online) + "\n");
+        test::in_fresh_process([&] {
+            ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+            ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+            ASSERT_EQ(
+                mount(forged.c_str(), "/sys/devices/system/cpu/online", nullptr, MS_BIND, nullptr),
+                0);
+            std::int32_t count = 7;
+            EXPECT_EQ(kernel_processor_count(&count), c.result);
+            EXPECT_EQ(count, c.count);
+        });
+    }
 }
 
 constexpr const char* two_processors = "processor\t: 0\n"

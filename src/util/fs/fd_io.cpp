@@ -193,7 +193,8 @@ std::string read_line(byte_source& in) {
 }
 
 std::int64_t write_bytes(int fd, const char* bytes, std::size_t size) {
-    // The count is a 32-bit one by contract.
+    // The count is a 32-bit one, as documented (fd_io.h): texts of 4 GiB or
+    // more are not supported.
     const auto count = static_cast<std::uint32_t>(size);
     return static_cast<std::int64_t>(::write(fd, bytes, count));
 }

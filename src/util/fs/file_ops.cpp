@@ -4,10 +4,12 @@
 #include "util/fs/fd_io.h"
 #include "util/fs/path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -144,13 +146,111 @@ int open_tested_file(int at_fd, const char* name, const struct stat& tested, boo
     return fd;
 }
 
+// Copies from where in and out stand to the end of in.
+bool copy_to_end(int in, int out, std::vector<char>& buffer) {
+    while (true) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0;
+        }
+        if (!write_whole(out, buffer.data(), static_cast<std::size_t>(got))) {
+            return false;
+        }
+    }
+}
+
+// Copies the bytes [from, to) of in to the same place in out. Sets `ended`
+// when in ends before `to` (it shrank, or states more than it holds, as
+// sysfs files do); `at` is then where it ended.
+bool copy_range(int in, int out, off_t from, off_t to, std::vector<char>& buffer, bool& ended,
+                off_t& at) {
+    ended = false;
+    at = from;
+    while (at < to) {
+        const auto want =
+            static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(buffer.size())));
+        const ssize_t got = ::pread(in, buffer.data(), want, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            ended = true;
+            return true;
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote =
+                ::pwrite(out, buffer.data() + put, static_cast<std::size_t>(got - put), at + put);
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote <= 0) {
+                return false;
+            }
+            put += wrote;
+        }
+        at += got;
+    }
+    return true;
+}
+
+// Whether the file has holes: fewer blocks than its size needs. Files that
+// state a size of 0 (procfs) are read whole.
+bool has_holes(const struct stat& st) {
+    return st.st_size > 0 && static_cast<off_t>(st.st_blocks) * 512 < st.st_size;
+}
+
+// Copies a file with holes, runs of data only, so that the copy has its holes
+// where the source has them and takes no more room. Where the file system
+// cannot tell data from holes, the rest is read whole; what the file holds
+// past the length it states is read too, and the copy ends where the source
+// ended.
+bool copy_with_holes(int in, int out, std::vector<char>& buffer) {
+    off_t position = 0;
+    while (true) {
+        const off_t data = ::lseek(in, position, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            break; // only a hole (or nothing) from here to the stated end
+        }
+        const off_t hole = data < 0 ? -1 : ::lseek(in, data, SEEK_HOLE);
+        if (hole <= data) {
+            return ::lseek(in, position, SEEK_SET) == position &&
+                   ::lseek(out, position, SEEK_SET) == position && copy_to_end(in, out, buffer);
+        }
+        bool ended = false;
+        if (!copy_range(in, out, data, hole, buffer, ended, position)) {
+            return false;
+        }
+        if (ended) {
+            return ::ftruncate(out, position) == 0;
+        }
+    }
+    const off_t end = ::lseek(in, 0, SEEK_END);
+    if (end < 0) {
+        return false;
+    }
+    const off_t from = std::max(end, position);
+    if (::lseek(in, from, SEEK_SET) != from || ::lseek(out, from, SEEK_SET) != from ||
+        !copy_to_end(in, out, buffer)) {
+        return false;
+    }
+    const off_t length = ::lseek(out, 0, SEEK_CUR);
+    return length >= 0 && ::ftruncate(out, length) == 0;
+}
+
 // Copies the open regular file (status st) to a new file name in the
 // directory at_fd, reading the source to its end: kernel files state a size
-// (0 in procfs, a page in sysfs) that says nothing of what they hold. An
-// existing target, a dangling link at it included, is refused, and a copy
-// that fails part-way is removed. The set-user-ID and set-group-ID bits stay
-// only where the copy has the source's owner and group, as with cp: a copy of
-// another user's program must not run with the copier's rights.
+// (0 in procfs, a page in sysfs) that says nothing of what they hold. Holes
+// stay holes, as cp keeps them. An existing target, a dangling link at it
+// included, is refused, and a copy that fails part-way is removed. The
+// set-user-ID and set-group-ID bits stay only where the copy has the source's
+// owner and group, as with cp: a copy of another user's program must not run
+// with the copier's rights.
 bool copy_open_file(int in, const struct stat& st, int at_fd, const char* name) {
     const int out =
         ::openat(at_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IWUSR);
@@ -158,18 +258,7 @@ bool copy_open_file(int in, const struct stat& st, int at_fd, const char* name) 
         return false;
     }
     std::vector<char> buffer(128 * 1024);
-    bool ok = true;
-    while (ok) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = write_whole(out, buffer.data(), static_cast<std::size_t>(got));
-    }
+    bool ok = has_holes(st) ? copy_with_holes(in, out, buffer) : copy_to_end(in, out, buffer);
     mode_t mode = st.st_mode & 07777;
     struct stat made {};
     ok = ok && ::fstat(out, &made) == 0;
@@ -230,14 +319,30 @@ void read_copied(const fs_detail::walk_directory& directory, std::vector<copied_
         fs_detail::link_rule::as_entries);
 }
 
+// A directory that a copy makes is writable for its owner while the copy
+// runs, whatever the source's permissions: a read-only directory is copied
+// whole, as cp copies it. Its own mode comes once the whole copy is in.
+mode_t filling_mode(mode_t source) {
+    return (source & 07777) | S_IRWXU;
+}
+
+// The mode a directory made for a copy ends with: the source's permissions as
+// mkdir gave them (the file-creation mask applied), without the owner's
+// rights that were added only to fill it.
+mode_t final_mode(mode_t source, mode_t made) {
+    return made & 07777 & (source | ~static_cast<mode_t>(S_IRWXU));
+}
+
 // Copies one entry of the directory from_fd into the directory to_fd: a link
-// as a link, a file whole, a directory as a new directory with the source's
-// permissions (its entries follow as the walk meets them), or an existing
-// directory there. Any other kind, or anything already at the target but a
-// directory for a directory, fails.
-bool copy_entry(int from_fd, const copied_entry& entry, int to_fd) {
+// as a link, a file whole, a directory as a new directory (its entries follow
+// as the walk meets them; `made` is set), or an existing directory there, or
+// a link to one (the walk decides whether it may be followed). Any other
+// kind, or anything already at the target but a directory for a directory,
+// fails.
+bool copy_entry(int from_fd, const copied_entry& entry, int to_fd, bool& made) {
     const char* name = entry.name.c_str();
     const mode_t kind = entry.status.st_mode & S_IFMT;
+    made = false;
     if (kind == S_IFLNK) {
         std::string content;
         return read_link_at(from_fd, name, content) &&
@@ -254,15 +359,135 @@ bool copy_entry(int from_fd, const copied_entry& entry, int to_fd) {
         return ok;
     }
     if (kind == S_IFDIR) {
-        if (::mkdirat(to_fd, name, entry.status.st_mode & 07777) == 0) {
+        if (::mkdirat(to_fd, name, filling_mode(entry.status.st_mode)) == 0) {
+            made = true;
             return true;
         }
         struct stat present {};
-        return errno == EEXIST && ::fstatat(to_fd, name, &present, AT_SYMLINK_NOFOLLOW) == 0 &&
+        return errno == EEXIST && ::fstatat(to_fd, name, &present, 0) == 0 &&
                S_ISDIR(present.st_mode);
     }
     return false;
 }
+
+// Whether the open directory is the one with the key or lies below it, found
+// by climbing "..". A directory reached through a link may be anywhere.
+bool lies_within(int fd, const fs_detail::directory_key& top) {
+    int current = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    bool inside = false;
+    while (current >= 0) {
+        struct stat here {};
+        if (::fstat(current, &here) != 0) {
+            inside = true; // unknown: taken as inside, so the copy stops
+            break;
+        }
+        if (fs_detail::key_of(here) == top) {
+            inside = true;
+            break;
+        }
+        const int up = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat above {};
+        if (up < 0 || ::fstat(up, &above) != 0) {
+            inside = true;
+            if (up >= 0) {
+                ::close(up);
+            }
+            break;
+        }
+        ::close(current);
+        current = up;
+        if (fs_detail::key_of(above) == fs_detail::key_of(here)) {
+            break; // the root
+        }
+    }
+    if (current >= 0) {
+        ::close(current);
+    }
+    return inside;
+}
+
+// Opens the directory name of the target directory to_fd, for the copy to
+// fill; -1 when it may not. A link there to a directory is followed, so that
+// a tree merges into a target whose directories are links, as copy() merges
+// it, but not where following it would cross from one user to another: in a
+// sticky folder that everyone may write to (/tmp), a link owned by neither
+// the caller nor the folder's owner is refused, the rule Linux's
+// protected_symlinks applies (which may be off, and FreeBSD lacks). `linked`
+// says whether a link was followed.
+int open_target_directory(int to_fd, const char* name, bool& linked) {
+    struct stat own {};
+    if (::fstatat(to_fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+        return -1;
+    }
+    linked = S_ISLNK(own.st_mode);
+    if (linked) {
+        struct stat folder {};
+        if (::fstat(to_fd, &folder) != 0) {
+            return -1;
+        }
+        const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+        if (shared && own.st_uid != ::geteuid() && own.st_uid != folder.st_uid) {
+            return -1;
+        }
+    }
+    return ::openat(to_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (linked ? 0 : O_NOFOLLOW));
+}
+
+// The modes that the directories a copy made end with, set only once the
+// whole copy is in: until then each keeps its owner's rights, so that it can
+// be filled and a copy that stops part-way can be removed. One level per
+// directory of the target's line: its own final mode, where it differs from
+// the mode it was filled with, and those of its finished subdirectories.
+struct pending_modes {
+    struct finished {
+        std::string name;
+        mode_t mode;
+        fs_detail::directory_key key;
+    };
+    struct level {
+        std::optional<mode_t> own;
+        std::vector<finished> below;
+        bool linked = false; // entered through a link at the target
+    };
+    std::vector<level> levels;
+    std::size_t links_on_line = 0; // levels entered through a link
+
+    void enter(std::optional<mode_t> own, bool linked) {
+        levels.push_back({own, {}, linked});
+        links_on_line += linked ? 1 : 0;
+    }
+    level leave() {
+        level done = std::move(levels.back());
+        levels.pop_back();
+        links_on_line -= done.linked ? 1 : 0;
+        return done;
+    }
+
+    // The final mode of a directory the copy made and opened (status made)
+    // for the source's directory of mode `source`, where it needs one.
+    static std::optional<mode_t> needed(mode_t source, const struct stat& made) {
+        const mode_t mode = final_mode(source, made.st_mode);
+        return mode == (made.st_mode & 07777) ? std::nullopt : std::optional<mode_t>(mode);
+    }
+
+    // Gives the finished subdirectories of a directory (descriptor fd) their
+    // modes. Each is opened without following a link and must be the
+    // directory made.
+    static bool apply(int fd, const std::vector<finished>& below) {
+        bool ok = true;
+        for (const auto& done : below) {
+            const int sub =
+                ::openat(fd, done.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat status {};
+            ok = ok && sub >= 0 && ::fstat(sub, &status) == 0 &&
+                 fs_detail::key_of(status) == done.key && ::fchmod(sub, done.mode) == 0;
+            if (sub >= 0) {
+                ::close(sub);
+            }
+        }
+        return ok;
+    }
+};
 
 // Copies what is at source to target as copy() with the options recursive
 // and copy_symlinks does: links as links, directories with their contents
@@ -271,8 +496,11 @@ bool copy_entry(int from_fd, const copied_entry& entry, int to_fd) {
 // tree is walked through descriptors and every entry is opened as the kind it
 // was found to be, never through a link: an entry swapped for a link during
 // the copy is copied as that link, or fails the copy, and nothing is read
-// through it. The target's directories are followed the same way, each
-// opened without following a link.
+// through it. The target's directories are opened the same way, but a link
+// already there to a directory is followed (open_target_directory), unless it
+// leads into the source. Directories the copy makes get their modes once the
+// whole copy is in; those of a copy that stops part-way keep their owner's
+// rights.
 bool copy_tree(const std::string& source, const std::string& target) {
     struct stat own {};
     if (::lstat(source.c_str(), &own) != 0) {
@@ -287,10 +515,12 @@ bool copy_tree(const std::string& source, const std::string& target) {
         return false;
     }
     struct stat present {};
+    bool made_top = false;
     if (::stat(target.c_str(), &present) != 0) {
-        if (errno != ENOENT || ::mkdir(target.c_str(), own.st_mode & 07777) != 0) {
+        if (errno != ENOENT || ::mkdir(target.c_str(), filling_mode(own.st_mode)) != 0) {
             return false;
         }
+        made_top = true;
     } else if (!S_ISDIR(present.st_mode)) {
         return false;
     }
@@ -301,14 +531,23 @@ bool copy_tree(const std::string& source, const std::string& target) {
         }
         return false;
     }
+    const fs_detail::directory_key source_key = fs_detail::key_of(own);
     fs_detail::directory_line into;
     into.enter(target_fd, fs_detail::key_of(present));
+    pending_modes modes;
+    modes.enter(made_top ? pending_modes::needed(own.st_mode, present) : std::nullopt, false);
+    // The source's mode of the directory that the last entry made, if it made one.
+    bool made_directory = false;
+    mode_t made_source_mode = 0;
     bool ok = true;
     fs_detail::visited_directories visited;
     const bool walked = fs_detail::walk_tree<copied_entry>(
-        visited, source, fs_detail::key_of(own), fs_detail::walk_depth::whole_tree, read_copied,
+        visited, source, source_key, fs_detail::walk_depth::whole_tree, read_copied,
         [&](const copied_entry& entry, int from_fd) {
-            ok = ok && copy_entry(from_fd, entry, into.current());
+            bool made = false;
+            ok = ok && copy_entry(from_fd, entry, into.current(), made);
+            made_directory = made;
+            made_source_mode = entry.status.st_mode;
             return ok;
         },
         [&](const std::string& name, int from_fd) {
@@ -316,21 +555,47 @@ bool copy_tree(const std::string& source, const std::string& target) {
                 ok = false;
                 return false;
             }
-            const int to_fd = ::openat(into.current(), name.c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            struct stat made {};
-            if (to_fd < 0 || ::fstat(to_fd, &made) != 0) {
+            bool linked = false;
+            const int to_fd = open_target_directory(into.current(), name.c_str(), linked);
+            struct stat opened {};
+            // Below a link, the target may be anywhere, the source included.
+            if (to_fd < 0 || ::fstat(to_fd, &opened) != 0 ||
+                ((linked || modes.links_on_line > 0) && lies_within(to_fd, source_key))) {
                 if (to_fd >= 0) {
                     ::close(to_fd);
                 }
                 ok = false;
                 return false;
             }
-            into.enter(to_fd, fs_detail::key_of(made));
+            if (linked) {
+                if (!into.enter_linked(to_fd, fs_detail::key_of(opened))) {
+                    ok = false;
+                    return false;
+                }
+            } else {
+                into.enter(to_fd, fs_detail::key_of(opened));
+            }
+            modes.enter(made_directory && !linked ? pending_modes::needed(made_source_mode, opened)
+                                                  : std::nullopt,
+                        linked);
+            made_directory = false;
             return true;
         },
-        [&](const std::string&, int) { ok = into.leave() && ok; });
-    return walked && ok;
+        [&](const std::string& name, int) {
+            pending_modes::level done = modes.leave();
+            const fs_detail::directory_key key = into.key();
+            ok = ok && pending_modes::apply(into.current(), done.below);
+            ok = into.leave() && ok;
+            if (ok && done.own) {
+                modes.levels.back().below.push_back({name, *done.own, key});
+            }
+        });
+    // The top's subdirectories, then the top itself.
+    ok = walked && ok && pending_modes::apply(into.current(), modes.levels.back().below);
+    if (ok && modes.levels.back().own) {
+        ok = ::fchmod(into.current(), *modes.levels.back().own) == 0;
+    }
+    return ok;
 }
 
 // A directory entry and, for a file, its size (links followed).

@@ -140,9 +140,13 @@ const machine_case machine_cases[] = {
          f.processors = 12;
          f.cores = 6;
      }},
-    // The scheduler's topology was not worked out: the kernel says -1, which
-    // the probe shows as no count.
-    {"kern.smp.cores is -1", [](machine& m) { m.smp_cores = -1; }, [](facts& f) { f.cores = -1; }},
+    // The scheduler's topology was not worked out: the kernel says -1. Any
+    // count below 1 is no count.
+    {"kern.smp.cores is -1", [](machine& m) { m.smp_cores = -1; },
+     [](facts& f) { f.cores.reset(); }},
+    {"kern.smp.cores is 0", [](machine& m) { m.smp_cores = 0; }, [](facts& f) { f.cores.reset(); }},
+    {"kern.smp.cores is negative", [](machine& m) { m.smp_cores = -5; },
+     [](facts& f) { f.cores.reset(); }},
     {"a kernel without kern.smp.cores", [](machine& m) { m.smp_cores.reset(); },
      [](facts& f) { f.cores.reset(); }},
     // FreeBSD 14 answers the page counts in 4 bytes into the 8 the backend

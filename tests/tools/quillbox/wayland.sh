@@ -81,6 +81,12 @@ entry=$(dirname "$0")/../../../tools/quillbox/about-this-computer.desktop
 class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 grep -q "xdg_toplevel[@#][0-9]*\.set_app_id(\"$class\")" "$work/wayland.log" ||
     fail "app id not '$class': $(grep -m3 set_app_id "$work/wayland.log")"
+# The screen may blank and lock while the window is up: no idle inhibitor
+# is asked for its surface. (A check for compositors that offer them: the
+# westons of Debian 12 and 13 do not, sway does.)
+if grep -q "zwp_idle_inhibit_manager_v1[@#][0-9]*\.create_inhibitor(" "$work/wayland.log"; then
+    fail "the window holds the compositor's idle time off"
+fi
 # The text is drawn in the message area above the buttons.
 IFS='x+' read -r bw bh bx by < <(button_regions "$artefacts/wayland.png" 1000 | sort -t+ -k2n | head -1)
 ink=$(convert "$artefacts/wayland.png" -crop "600x100+$((bx + 2 * bw - 700))+$((by - 110))" \
@@ -131,5 +137,28 @@ for _ in $(seq 100); do
 done
 grep -q "set_title(\"$caption\")" "$work/wayland.log" ||
     fail "with a dead X display: no Wayland window; printed $(head -c 80 "$work/qb.out")"
+kill "$qb_pid"
+wait "$qb_pid" 2>/dev/null
+
+# A live connection handed down in WAYLAND_SOCKET (as a compositor starts
+# its clients) is taken: quillbox looks at it without speaking on it.
+: >"$work/wayland.log"
+python3 -c 'import os, socket, sys
+connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+connection.connect(sys.argv[1])
+os.set_inheritable(connection.fileno(), True)
+os.environ["WAYLAND_SOCKET"] = str(connection.fileno())
+os.execvp(sys.argv[2], sys.argv[2:])' "$XDG_RUNTIME_DIR/quillbox-wayland" \
+    env -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=quillbox-wayland WAYLAND_DEBUG=1 \
+    IMGUI_DIALOG_CAPTION="$caption" "$qb" --show-message "$report" >"$work/qb.out" \
+    2>"$work/wayland.log" &
+qb_pid=$!
+for _ in $(seq 100); do
+    grep -q "set_title(\"$caption\")" "$work/wayland.log" && break
+    kill -0 "$qb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q "set_title(\"$caption\")" "$work/wayland.log" ||
+    fail "with WAYLAND_SOCKET: no Wayland window; printed $(head -c 80 "$work/qb.out")"
 kill "$qb_pid"
 echo "ok: $scenario"

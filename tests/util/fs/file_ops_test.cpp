@@ -1,9 +1,11 @@
 #include "fs_fixture.h"
+#include "support/fresh_process.h"
 #include "util/fs/file_ops.h"
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -308,10 +310,9 @@ TEST_F(FileOpsTest, CopiesTakeWhatTheSourceHoldsNotItsStatedSize) {
     }
 
     // The same within a tree: procfs settings state no size either. The copy
-    // takes the source directory's read-only permissions, so only root can
-    // fill it.
+    // ends with the source directory's read-only permissions.
     const std::string kernel_tree = "/proc/sys/fs/inotify";
-    if (::geteuid() == 0 && std::filesystem::is_directory(kernel_tree)) {
+    if (std::filesystem::is_directory(kernel_tree)) {
         EXPECT_TRUE(directory_copy(kernel_tree, "kernel_tree"));
         std::filesystem::permissions(at("kernel_tree"), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add);
@@ -422,6 +423,215 @@ TEST_F(FileOpsTest, DirectoryDeleteRemovesTheTreeButNotWhatLinksLeadTo) {
     EXPECT_TRUE(directory_delete("link_dir"));
     EXPECT_FALSE(present("link_dir"));
     EXPECT_EQ(read_file("sub/inner.txt"), "inner");
+}
+
+// Gives every directory below the tree its owner's rights back, so that the
+// tree can be removed whoever made it read-only.
+void open_up(const std::string& root) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory() && !it->is_symlink()) {
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+        }
+    }
+}
+
+// As cp -r, an ordinary user copies a tree of read-only directories whole, and
+// each copy ends with its source's mode. A copy that stops part-way leaves its
+// directories writable for their owner, so that the user can remove it. Run as
+// an ordinary user (root, whom no mode stops, becomes nobody for it).
+TEST_F(FileOpsTest, ReadOnlyDirectoriesAreCopiedWholeAndKeepTheirModes) {
+    test::in_fresh_process([&] {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(root_.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::setgroups(0, nullptr), 0);
+            ASSERT_EQ(::setgid(65534), 0);
+            ASSERT_EQ(::setuid(65534), 0);
+        }
+        ::umask(022);
+        make_dir("ro");
+        write_file("ro/f", "f");
+        make_dir("ro/sub");
+        write_file("ro/sub/g", "g");
+        make_dir("ro/empty");
+        make_dir("ro/open");
+        const std::vector<std::pair<std::string, mode_t>> modes = {
+            {"ro/sub", 0500}, {"ro/empty", 0555}, {"ro/open", 0755}, {"ro", 0555}};
+        for (const auto& [dir, mode] : modes) {
+            ASSERT_EQ(::chmod(at(dir).c_str(), mode), 0) << dir;
+        }
+        EXPECT_TRUE(directory_copy("ro", "copy"));
+        EXPECT_EQ(read_file("copy/f"), "f");
+        EXPECT_EQ(read_file("copy/sub/g"), "g");
+        for (const auto& [dir, mode] : modes) {
+            EXPECT_EQ(mode_of("copy" + dir.substr(2)), mode) << dir;
+        }
+
+        // A FIFO stops the copy below read-only directories; whatever the copy
+        // finished before, the user can remove what it made.
+        make_dir("stops");
+        make_dir("stops/a");
+        make_dir("stops/a/done");
+        write_file("stops/a/done/f", "f");
+        make_dir("stops/a/deep");
+        make_fifo("stops/a/deep/fifo");
+        make_dir("stops/z");
+        for (const char* dir : {"stops/a/done", "stops/a/deep", "stops/a", "stops/z", "stops"}) {
+            ASSERT_EQ(::chmod(at(dir).c_str(), 0555), 0) << dir;
+        }
+        EXPECT_FALSE(directory_copy("stops", "partial"));
+        for (const char* dir :
+             {"partial", "partial/a", "partial/a/done", "partial/a/deep", "partial/z"}) {
+            if (present(dir)) {
+                EXPECT_EQ(mode_of(dir), 0755u) << dir;
+            }
+        }
+        EXPECT_TRUE(directory_delete("partial"));
+        EXPECT_FALSE(present("partial"));
+        open_up(root_);
+    });
+}
+
+// A copy keeps the holes of a sparse file and takes no room for them, as cp
+// does: a file of holes fits a filesystem far smaller than its length.
+TEST_F(FileOpsTest, CopiesKeepTheHolesOfSparseFiles) {
+    constexpr off_t length = 8 << 20;
+    const auto bytes_of = [this](const std::string& relative) {
+        std::ifstream in(at(relative), std::ios::binary);
+        std::string bytes(static_cast<std::size_t>(length) + 1, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<off_t> data; // where a short run of data stands
+    };
+    const std::vector<Case> cases = {
+        {"only_a_hole", {}},
+        {"data_then_a_trailing_hole", {0}},
+        {"a_hole_then_data_at_the_end", {length - 4}},
+        {"data_between_holes", {length / 3, 2 * (length / 3)}},
+    };
+    make_dir("holes");
+    for (const auto& c : cases) {
+        const int fd = ::open(at(std::string("holes/") + c.name).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << c.name;
+        ASSERT_EQ(::ftruncate(fd, length), 0);
+        for (const off_t at_offset : c.data) {
+            ASSERT_EQ(::pwrite(fd, "data", 4, at_offset), 4);
+        }
+        ASSERT_EQ(::close(fd), 0);
+    }
+    struct stat probe {};
+    ASSERT_EQ(::stat(at("holes/only_a_hole").c_str(), &probe), 0);
+    if (probe.st_blocks != 0) {
+        GTEST_SKIP() << "the file system here keeps no holes";
+    }
+    ASSERT_TRUE(directory_copy("holes", "tree_copy"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = std::string("holes/") + c.name;
+        ASSERT_TRUE(file_copy(source, std::string("file_copy/") + c.name));
+        struct stat original {};
+        ASSERT_EQ(::stat(at(source).c_str(), &original), 0);
+        const std::string bytes = bytes_of(source);
+        for (const char* copied : {"file_copy/", "tree_copy/"}) {
+            const std::string copy = copied + std::string(c.name);
+            struct stat made {};
+            ASSERT_EQ(::stat(at(copy).c_str(), &made), 0);
+            EXPECT_EQ(made.st_size, length) << copy;
+            EXPECT_LE(made.st_blocks, original.st_blocks) << copy << ": the holes were filled";
+            EXPECT_TRUE(bytes_of(copy) == bytes) << copy << " differs from its source";
+        }
+    }
+}
+
+// Copying into a target whose directories are links (a dotfiles layout, a
+// build folder on another disk) merges through them, as copy() does; a link
+// that leads back into the source does not make the tree copy into itself.
+TEST_F(FileOpsTest, CopiesMergeThroughLinkedDirectoriesAtTheTarget) {
+    make_dir("S");
+    write_file("S/top", "top");
+    make_dir("S/build");
+    write_file("S/build/x", "x");
+    // Deeper than the copy keeps descriptors open for, so it climbs back.
+    std::string deep = "S/build";
+    for (int level = 0; level < 20; ++level) {
+        deep += "/d";
+        make_dir(deep);
+    }
+    write_file(deep + "/bottom", "bottom");
+    make_dir("T");
+    make_dir("disk");
+    make_symlink("../disk", "T/build");
+
+    ASSERT_TRUE(directory_copy("S", "T"));
+    EXPECT_TRUE(is_link("T/build"));
+    EXPECT_EQ(read_file("T/top"), "top");
+    EXPECT_EQ(read_file("disk/x"), "x");
+    EXPECT_EQ(read_file("disk" + deep.substr(7) + "/bottom"), "bottom");
+
+    // Links that lead into the source, or above it, so that a directory
+    // below them is the source.
+    make_dir("U");
+    make_symlink(at("S"), "U/build");
+    make_dir("V");
+    make_symlink(root_, "V/build");
+    make_dir("S/build/S");
+    const auto source_entries = [this] {
+        auto entries = snapshot();
+        std::erase_if(entries, [](const auto& entry) { return entry.first.rfind("S/", 0) != 0; });
+        return entries;
+    };
+    const auto before = source_entries();
+    for (const char* target : {"U", "V"}) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(directory_copy("S", target));
+        EXPECT_EQ(source_entries(), before) << "the copy wrote into its own source";
+    }
+}
+
+// In a sticky folder that everyone may write to, the copy follows a link only
+// where it is the caller's or the folder owner's: another user's link there
+// could lead the caller's copy anywhere.
+TEST_F(FileOpsTest, CopiesFollowNoOtherUsersLinkInASharedFolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a link to another user needs root";
+    }
+    make_dir("S");
+    make_dir("S/build");
+    write_file("S/build/x", "x");
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool followed;
+    };
+    const std::vector<Case> cases = {
+        {"another_users_link_in_a_sticky_folder", 01777, 0, 65534, false},
+        {"the_callers_own_link", 01777, 0, 0, true},
+        {"a_link_of_the_folders_owner", 01777, 65534, 65534, true},
+        {"another_users_link_in_a_folder_without_the_sticky_bit", 0777, 0, 65534, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("shared_") + c.name;
+        const std::string disk = std::string("disk_") + c.name;
+        make_dir(folder);
+        make_dir(disk);
+        ASSERT_EQ(::chown(at(folder).c_str(), c.folder_owner, 0), 0);
+        ASSERT_EQ(::chmod(at(folder).c_str(), c.folder_mode), 0);
+        make_symlink(at(disk), folder + "/build");
+        ASSERT_EQ(::lchown(at(folder + "/build").c_str(), c.link_owner, 0), 0);
+        EXPECT_EQ(directory_copy("S", folder), c.followed);
+        EXPECT_EQ(present(disk + "/x"), c.followed);
+        EXPECT_TRUE(is_link(folder + "/build"));
+    }
 }
 
 } // namespace

@@ -550,8 +550,7 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
     // which are wrapped before any display is opened, since that alone can
     // wait for ever on a server that does not answer. (A later SDL_Quit
     // leaves the wrapper in place, and SDL_Init then keeps it.)
-    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
-        SDL_Quit();
+    if (!start_events()) {
         return window_outcome::unavailable;
     }
     stops.wrap_installed_handlers();

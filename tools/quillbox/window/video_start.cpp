@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "core/window_system.h"
+#include "display/wayland_socket.h"
 #ifdef QUILLBOX_WAYLAND_PROBE
 #include "display/wayland_seat.h"
 #endif
@@ -51,15 +52,24 @@ class scoped_environment {
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+// The variables every SDL_Init of the dialog runs with. The first one (the
+// events) would connect to the session bus, for input methods and, on
+// Wayland, the desktop's cursor theme: nothing a dialog that needs only
+// Escape, Enter and Ctrl+C uses, and on an X display without a bus libdbus
+// would autolaunch one there (dbus-launch starts a dbus-daemon that outlives
+// the dialog for as long as the X server runs). The address `disabled:` makes
+// that lookup fail instead; libdbus and SDL keep the answer for the process.
+std::vector<std::pair<const char*, std::string>> sdl_start_variables() {
+    return {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+}
+
 // One start of SDL's video, with SDL_VIDEODRIVER as `driver` says (empty:
-// as it is). SDL_Init prepares typing with compose sequences and input
-// methods, which a dialog that only needs Escape, Enter and Ctrl+C never
-// uses: Xlib parses the compose table (~15 ms) and SDL may fork a D-Bus
-// autolaunch helper; both are off for SDL_Init alone. (Wayland's xkbcommon
+// as it is). SDL_Init prepares typing with compose sequences, which a
+// dialog that only needs Escape, Enter and Ctrl+C never uses: Xlib parses
+// the compose table (~15 ms), off for SDL_Init alone. (Wayland's xkbcommon
 // cannot read /dev/null as a compose table and says so, so it keeps its own.)
 bool sdl_init_video(const std::string& driver) {
-    std::vector<std::pair<const char*, std::string>> values = {
-        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    std::vector<std::pair<const char*, std::string>> values = sdl_start_variables();
     if (driver != "wayland") {
         values.emplace_back("XCOMPOSEFILE", "/dev/null");
     }
@@ -67,6 +77,13 @@ bool sdl_init_video(const std::string& driver) {
         values.emplace_back("SDL_VIDEODRIVER", driver);
     }
     const scoped_environment quiet(std::move(values));
+    // SDL holds the screen saver off while its video runs (on X11 through
+    // the screen-saver extension and the desktop's D-Bus inhibit, on Wayland
+    // with an idle inhibitor on each window), as a game or a film wants; a
+    // dialog left open must let the screen blank and lock. Hints go with
+    // SDL_Quit, so each start sets it; a user's SDL_VIDEO_ALLOW_SCREENSAVER
+    // still wins.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         SDL_Quit();
         return false;
@@ -83,20 +100,24 @@ bool sdl_init_video(const std::string& driver) {
 
 // Whether SDL can open the Wayland display WAYLAND_DISPLAY names. SDL 2
 // before 2.30 dies of SIGSEGV in SDL_Init on a compositor without a seat
-// (no input device at all, as in weston's headless backend): there it
-// is not tried.
+// (no input device at all, as in weston's headless backend), and on a
+// connection handed down in WAYLAND_SOCKET that leads to no compositor
+// (standard output, a file, a socket whose peer has gone): there it is not
+// tried.
 bool wayland_usable() {
     const auto name = process_env("WAYLAND_DISPLAY");
     if (!name || name->empty()) {
         return false;
     }
+    // A connection handed down can be taken once only: it is looked at, and
+    // a live one is left to SDL, whose seat cannot be asked beforehand.
+    if (const auto socket = process_env("WAYLAND_SOCKET")) {
+        return wayland_socket_live(*socket);
+    }
 #ifdef QUILLBOX_WAYLAND_PROBE
-    // A connection handed down in WAYLAND_SOCKET can be taken once only: it
-    // is left to SDL.
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0) &&
-        !process_env("WAYLAND_SOCKET")) {
+    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0)) {
         return probe_wayland_display() == wayland_display_state::usable;
     }
 #endif
@@ -104,6 +125,15 @@ bool wayland_usable() {
 }
 
 } // namespace
+
+bool start_events() {
+    const scoped_environment quiet(sdl_start_variables());
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
 
 bool start_video() {
     // Xlib's default handler ends the program on any X error: a GL context

@@ -171,6 +171,7 @@ class directory_line {
 
     bool empty() const { return keys_.empty(); }
     int current() const { return held_.back(); }
+    const directory_key& key() const { return keys_.back(); }
 
     // Takes fd, the descriptor of the directory with the key inside the
     // current one (or the first of the line).
@@ -183,6 +184,21 @@ class directory_line {
         }
     }
 
+    // As enter(), for a directory reached through a symbolic link: its ".."
+    // is not the current directory, so the line keeps a descriptor of the
+    // current one until it is back there. False (nothing entered, fd closed)
+    // when no descriptor is left for that.
+    bool enter_linked(int fd, const directory_key& key) {
+        const int above = ::fcntl(current(), F_DUPFD_CLOEXEC, 0);
+        if (above < 0) {
+            ::close(fd);
+            return false;
+        }
+        kept_.emplace_back(keys_.size() - 1, above);
+        enter(fd, key);
+        return true;
+    }
+
     // Back to the directory before the current one. False when that cannot
     // be reached as the same directory (the tree was moved meanwhile); the
     // line is then empty.
@@ -190,6 +206,17 @@ class directory_line {
         keys_.pop_back();
         const int below = held_.back();
         held_.pop_back();
+        if (!kept_.empty() && !keys_.empty() && kept_.back().first == keys_.size() - 1) {
+            const int above = kept_.back().second;
+            kept_.pop_back();
+            ::close(below);
+            if (held_.empty()) {
+                held_.push_back(above);
+            } else {
+                ::close(above);
+            }
+            return true;
+        }
         if (keys_.empty() || !held_.empty()) {
             ::close(below);
             return true;
@@ -212,13 +239,20 @@ class directory_line {
         for (const int fd : held_) {
             ::close(fd);
         }
+        for (const auto& kept : kept_) {
+            ::close(kept.second);
+        }
         held_.clear();
         keys_.clear();
+        kept_.clear();
     }
 
   private:
     std::vector<directory_key> keys_; // one a directory of the line
     std::deque<int> held_;            // of the deepest ones, the current last
+    // The directories above those entered through a link: their index in
+    // keys_ and a descriptor.
+    std::vector<std::pair<std::size_t, int>> kept_;
 };
 
 // How far below the top a walk goes.
