@@ -2,7 +2,8 @@
 # Orca itself reads the dialog. Speech and braille are off; Orca's debug log
 # still records every utterance ("SPEECH OUTPUT: '...'"). When the dialog
 # opens it speaks the dialog's caption, role and every line, then the focused
-# button; moving the focus between the buttons speaks each. The log, with
+# button; moving the focus between the buttons speaks each, and into the text
+# the line its caret is on, and each line the caret moves to. The log, with
 # the keys' times, is kept as an artefact.
 #
 # Orca refuses to start beside another of the same user, and `orca --replace`
@@ -73,7 +74,10 @@ xdotool windowfocus "$id"
 # order (Orca 48 on ends it without a full stop, Orca 51 leaves out "dialog").
 lines=$(printf '%s' "$report" | tr '\n' ' ')
 wait_said 1 "'$caption( dialog)? ${lines% }\.?'" || orca_fail "the dialog's opening was not read whole"
-wait_said 1 "'Copy (push )?button\.?'" || orca_fail "the focused button was not read"
+# Then the button that has the focus: OK where the dialog gives it the focus
+# first (with its text view in the focus order), Copy where Dear ImGui's
+# navigation starts on the first button.
+wait_said 1 "'(Copy|OK) (push )?button\.?'" || orca_fail "the focused button was not read"
 # key NAME REGEX: a key, and what Orca says to it.
 key() {
     local from
@@ -82,8 +86,19 @@ key() {
     xdotool key "$1"
     wait_said "$from" "$2" || orca_fail "$1: Orca did not say $2"
 }
-key Right "'OK (push )?button\.?'"
-key Left "'Copy (push )?button\.?'"
+first=$(grep -a 'SPEECH OUTPUT' "$log" | grep -aoE "'(Copy|OK) (push )?button" | head -1)
+if [[ $first == "'OK"* ]]; then
+    key Left "'Copy (push )?button\.?'"
+    key Right "'OK (push )?button\.?'"
+    # Tab from OK goes round to the text: the line its caret is on, then each
+    # line the caret moves to.
+    key Tab "'OS DEVICE NAME: testbox( label)?\.?'"
+    key Down "'OS KERNEL NAME: Linux( label)?\.?'"
+    key Up "'OS DEVICE NAME: testbox( label)?\.?'"
+else
+    key Right "'OK (push )?button\.?'"
+    key Left "'Copy (push )?button\.?'"
+fi
 echo "$(date +%H:%M:%S.%N) Escape" >>"$keys"
 xdotool key Escape
 wait_exit "$qb_pid"

@@ -18,7 +18,7 @@ extern "C" {
 
 /* Raised whenever the structures below change, so that a window and a module
  * of different builds never misread each other. */
-#define QUILLBOX_ACCESS_VERSION 1
+#define QUILLBOX_ACCESS_VERSION 2
 /* The module's one exported symbol: a function of type quillbox_access_entry_fn. */
 #define QUILLBOX_ACCESS_ENTRY "quillbox_access_entry"
 
@@ -51,6 +51,10 @@ struct quillbox_access_snapshot {
     const char* copy_label; /* "Copy", or "Copied" for a while after copying */
     int focus;              /* a quillbox_access_focus */
     int active;             /* whether the window has the keyboard focus */
+    /* Where the text's caret is: its line (from 0) and its place in that line
+     * in characters. With the focus on the text, that line is what has it. */
+    int caret_line;
+    int caret_column;
 };
 
 typedef void (*quillbox_access_action_fn)(void* context, int action);

@@ -6,6 +6,7 @@
 // hands snapshots over (access_seam.h).
 #include "accessibility/access_seam.h"
 
+#include <algorithm>
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <condition_variable>
@@ -39,6 +40,7 @@ struct shown {
     int line_height = 0;
     int focus = QUILLBOX_ACCESS_FOCUS_NONE;
     bool active = false;
+    int caret_line = 0, caret_column = 0;
 };
 
 enum node_kind { kind_application, kind_dialog, kind_line, kind_copy, kind_ok };
@@ -63,7 +65,7 @@ struct module_state {
     AtkObject* ok = nullptr;
     bool settled = false;
     bool announced_active = false;
-    int announced_focus = QUILLBOX_ACCESS_FOCUS_NONE;
+    AtkObject* announced_focus = nullptr;
     std::vector<std::pair<guint, gulong>> listeners; // signal, emission hook
 };
 
@@ -116,25 +118,25 @@ QbNode* node_of(gpointer object) {
     return G_TYPE_CHECK_INSTANCE_CAST(object, qb_node_get_type(), QbNode);
 }
 
-int focus_of(int kind) {
-    switch (kind) {
-    case kind_copy:
-        return QUILLBOX_ACCESS_FOCUS_COPY;
-    case kind_ok:
-        return QUILLBOX_ACCESS_FOCUS_OK;
-    default:
-        return QUILLBOX_ACCESS_FOCUS_NONE;
+// The object that has the keyboard: a button, or with the text's focus the
+// line its caret is on (a line is a label that can be selected from, as a
+// toolkit's selectable label is); nothing while the window has no focus.
+AtkObject* focused_object() {
+    const shown& s = state->current;
+    if (!s.active) {
+        return nullptr;
     }
-}
-
-AtkObject* object_of_focus(int focus) {
-    switch (focus) {
+    switch (s.focus) {
     case QUILLBOX_ACCESS_FOCUS_COPY:
         return state->copy;
     case QUILLBOX_ACCESS_FOCUS_OK:
         return state->ok;
+    case QUILLBOX_ACCESS_FOCUS_TEXT:
+        if (state->lines.empty()) {
+            return nullptr;
+        }
+        return state->lines[std::size_t(std::clamp(s.caret_line, 0, int(state->lines.size()) - 1))];
     default:
-        // The message's lines are labels, which take no focus of their own.
         return nullptr;
     }
 }
@@ -201,10 +203,11 @@ AtkStateSet* node_ref_state_set(AtkObject* object) {
     }
     if (kind == kind_line) {
         atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
+        atk_state_set_add_state(set, ATK_STATE_SELECTABLE_TEXT);
     }
-    if (kind == kind_copy || kind == kind_ok) {
+    if (kind == kind_line || kind == kind_copy || kind == kind_ok) {
         atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
-        if (state->current.active && state->current.focus == focus_of(kind)) {
+        if (focused_object() == object) {
             atk_state_set_add_state(set, ATK_STATE_FOCUSED);
         }
     }
@@ -372,8 +375,12 @@ gchar* text_at_offset(AtkText* text, gint offset, AtkTextBoundary boundary, gint
     return text_string_at(text, offset, granularity, start_offset, end_offset);
 }
 
-gint text_caret_offset(AtkText*) {
-    return 0;
+gint text_caret_offset(AtkText* text) {
+    const shown& s = state->current;
+    if (s.caret_line != node_of(text)->index) {
+        return 0;
+    }
+    return std::clamp(s.caret_column, 0, text_character_count(text));
 }
 
 gint text_n_selections(AtkText*) {
@@ -515,9 +522,8 @@ AtkObject* make_node(GType type, int kind, int index, AtkRole role, AtkObject* p
 // arriving, as a toolkit's windows do.
 void announce() {
     const shown& s = state->current;
-    const int focus = s.active ? s.focus : QUILLBOX_ACCESS_FOCUS_NONE;
-    AtkObject* was = object_of_focus(state->announced_focus);
-    AtkObject* now = object_of_focus(focus);
+    AtkObject* was = state->announced_focus;
+    AtkObject* now = focused_object();
     if (was && was != now) {
         atk_object_notify_state_change(was, ATK_STATE_FOCUSED, FALSE);
     }
@@ -529,7 +535,7 @@ void announce() {
         atk_object_notify_state_change(now, ATK_STATE_FOCUSED, TRUE);
     }
     state->announced_active = s.active;
-    state->announced_focus = focus;
+    state->announced_focus = now;
 }
 
 bool same_box(const quillbox_access_rect& a, const quillbox_access_rect& b) {
@@ -562,6 +568,9 @@ void take(shown next) {
         s.lines.pop_back();
         g_signal_emit_by_name(state->dialog, "children-changed::remove", guint(s.lines.size()),
                               line);
+        if (state->announced_focus == line) {
+            state->announced_focus = nullptr; // the focus went with it
+        }
         g_object_unref(line);
     }
     while (s.lines.size() < next.lines.size()) {
@@ -584,10 +593,19 @@ void take(shown next) {
         AtkRectangle box{s.window.x, s.window.y, s.window.width, s.window.height};
         g_signal_emit_by_name(state->dialog, "bounds-changed", &box);
     }
+    const bool caret_moved = next.caret_line != s.caret_line || next.caret_column != s.caret_column;
     s.focus = next.focus;
     s.active = next.active;
-    if (state->settled) {
-        announce();
+    s.caret_line = next.caret_line;
+    s.caret_column = next.caret_column;
+    if (!state->settled) {
+        return;
+    }
+    announce();
+    // After the focus: a screen reader follows the caret of what has it.
+    AtkObject* focused = focused_object();
+    if (caret_moved && focused && s.focus == QUILLBOX_ACCESS_FOCUS_TEXT) {
+        g_signal_emit_by_name(focused, "text-caret-moved", text_caret_offset(ATK_TEXT(focused)));
     }
 }
 
@@ -689,6 +707,8 @@ void publish(const quillbox_access_snapshot* snapshot) {
     next.ok = snapshot->ok_button;
     next.focus = snapshot->focus;
     next.active = snapshot->active != 0;
+    next.caret_line = snapshot->caret_line;
+    next.caret_column = snapshot->caret_column;
     const std::lock_guard hold(state->lock);
     state->pending = std::move(next);
     if (state->context && !state->apply_scheduled) {

@@ -225,7 +225,8 @@ void accessibility_module::publish(const quillbox_access_snapshot& snapshot) {
                last.line_height == snapshot.line_height &&
                same_rect(last.copy_button, snapshot.copy_button) &&
                same_rect(last.ok_button, snapshot.ok_button) && last.focus == snapshot.focus &&
-               last.active == snapshot.active;
+               last.active == snapshot.active && last.caret_line == snapshot.caret_line &&
+               last.caret_column == snapshot.caret_column;
     };
     if (last_ && same(*last_)) {
         return;

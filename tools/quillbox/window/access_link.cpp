@@ -60,6 +60,8 @@ void access_link::publish(const access_view& view, SDL_Window* window, float pix
     snapshot.copy_label = view.copied ? "Copied" : "Copy";
     snapshot.focus = view.focus;
     snapshot.active = view.active ? 1 : 0;
+    snapshot.caret_line = view.caret_line;
+    snapshot.caret_column = view.caret_column;
     module_.publish(snapshot);
 }
 

@@ -23,6 +23,7 @@ struct access_view {
     bool copied = false;                    // Copy reads "Copied"
     int focus = QUILLBOX_ACCESS_FOCUS_NONE; // a quillbox_access_focus
     bool active = false;                    // the window has the keyboard's focus
+    int caret_line = 0, caret_column = 0;   // the text's caret (column in characters)
 };
 
 class access_link {
@@ -32,6 +33,7 @@ class access_link {
     // The SDL event type a screen reader's press comes as (its user.code a
     // quillbox_access_action); 0 while none can come.
     Uint32 event_type() const { return event_type_; }
+    bool started() const { return event_type_ != 0; }
     // After each turn of the loop. `pixels_per_unit` turns the view's pixels
     // into SDL's units; `on_x11`: where the window is on the screen is known
     // (Wayland tells no client), so positions are given on the screen.

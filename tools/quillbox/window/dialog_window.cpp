@@ -411,6 +411,9 @@ void render_frame(const window_context& context, dialog_state& state, const dial
 void publish_view(const window_context& context, const dialog_state& state,
                   const dialog_settings& settings, const dialog_surface& surface,
                   access_link& access) {
+    if (!access.started()) {
+        return;
+    }
     const extent padding = context.layout.style.frame_padding;
     const layout_box& area = state.drawn.message_area;
     // The lines start inside the field's frame (Dear ImGui's scrolling aside).
