@@ -127,7 +127,10 @@ wait_exit "$qb_pid"
 # On Wayland, where no client learns where its windows are, every box is
 # given relative to the window: the dialog's at 0,0. (weston nested in this
 # scenario's Xvfb gives the window a seat; the dialog knows no X display.)
-if command -v weston >/dev/null; then
+# Not under the thread sanitizer: there SDL's title bar (libdecor, through
+# Pango) runs GLib on the window's thread beside the module's, and GLib's own
+# locks are futexes the sanitizer cannot see.
+if command -v weston >/dev/null && ! grep -aq __tsan_init "$qb"; then
     weston --no-config --socket=quillbox-a11y --idle-time=0 --backend=x11-backend.so \
         --use-pixman --width=1024 --height=768 >>"$work/weston.log" 2>&1 &
     for _ in $(seq 100); do
