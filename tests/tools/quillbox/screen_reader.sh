@@ -85,7 +85,7 @@ n=1
 while IFS= read -r line; do
     n=$((n + 1))
     got=$(sed -n ${n}p <<<"$tree")
-    [[ $got == "label|$line|$line||focusable,showing|"* ]] || fail "line $((n - 1)) reads: $got"
+    [[ $got == "label|$line|$line||showing|"* ]] || fail "line $((n - 1)) reads: $got"
 done < <(printf '%s' "$report")
 # (The push button's nick is "button" in at-spi2-core 2.5x.)
 button='^(push-)?button\|'

@@ -201,15 +201,22 @@ AtkStateSet* node_ref_state_set(AtkObject* object) {
             atk_state_set_add_state(set, ATK_STATE_ACTIVE);
         }
     }
+    const bool focused = focused_object() == object;
     if (kind == kind_line) {
         atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
-        atk_state_set_add_state(set, ATK_STATE_SELECTABLE_TEXT);
-    }
-    if (kind == kind_line || kind == kind_copy || kind == kind_ok) {
-        atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
-        if (focused_object() == object) {
-            atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+        // Only the line with the caret, while the text has the focus, is
+        // focusable and selectable from: a screen reader reads a dialog's
+        // other labels when it opens (newer Orca leaves focusable ones for
+        // the focus to reach), and the text's focus reaches them one by one.
+        if (focused) {
+            atk_state_set_add_state(set, ATK_STATE_SELECTABLE_TEXT);
         }
+    }
+    if (kind == kind_copy || kind == kind_ok || (kind == kind_line && focused)) {
+        atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+    }
+    if (focused) {
+        atk_state_set_add_state(set, ATK_STATE_FOCUSED);
     }
     return set;
 }
