@@ -36,6 +36,7 @@ RANKS = {
 TOOL_RANKS = {
     "quillbox": {
         "core": 1,
+        "text_view": 1,
         "terminal": 2,
         "display": 2,
         "clipboard": 2,

@@ -28,6 +28,8 @@ CASES = [
      {"tools/quillbox/core/settings.cpp": "settings.h"}, 0),
     ("quillbox's clipboard includes its core",
      {"tools/quillbox/clipboard/clipboard_keeper.cpp": "core/command_line.h"}, 0),
+    ("quillbox's window includes the text view",
+     {"tools/quillbox/window/message_view.h": "text_view/layout.h"}, 0),
     ("quillbox's window includes Dear ImGui's link",
      {"tools/quillbox/window/dialog_surface.h": "imgui_sdl/imgui_sdl.h"}, 0),
     ("quillbox's window includes the screen reader's check",
@@ -67,6 +69,10 @@ CASES = [
      {"tools/quillbox/accessibility/accessible_tree.cpp": "window/dialog_window.h"}, 1),
     ("the display includes the clipboard, a layer of the same rank",
      {"tools/quillbox/display/x11_names.cpp": "clipboard/clipboard_keeper.h"}, 1),
+    ("the text view includes the window",
+     {"tools/quillbox/text_view/layout.cpp": "window/dialog_window.h"}, 1),
+    ("the text view includes the core, beside it in rank",
+     {"tools/quillbox/text_view/contrast.h": "core/settings.h"}, 1),
     ("the window includes quillbox's main folder",
      {"tools/quillbox/window/theme.cpp": "main_parts.h"}, 1),
     ("a quillbox folder in no layer", {"tools/quillbox/extra/thing.cpp": "core/settings.h"}, 1),
@@ -77,7 +83,7 @@ HEADERS = ["report/report.h", "util/fs/path.h", "probes/probe.h", "kernel/kernel
            "elsewhere/thing.h"]
 QUILLBOX_HEADERS = ["core/settings.h", "core/command_line.h", "clipboard/clipboard_keeper.h",
                     "window/dialog_window.h", "imgui_sdl/imgui_sdl.h", "main_parts.h",
-                    "accessibility/screen_reader.h"]
+                    "accessibility/screen_reader.h", "text_view/layout.h"]
 
 
 def run(case_files):

@@ -241,13 +241,18 @@ wait_status() {
     echo timeout
 }
 
+# The buttons' face with the default colours: the head colour (0.35, 0.55,
+# 0.55) moved towards black until the white labels stand 4.5:1 on every
+# state's face (text_view/contrast.h).
+button_face="#476f6f"
+
 # Regions of the accent (button) colour in a screenshot, one per line as
 # "WIDTHxHEIGHT+X+Y": those of at least 1/200 of the window (a button at any
 # font size; the edges of large letters are smaller), or of LEAST pixels.
 button_regions() { # button_regions FILE [LEAST]
     local least=${2:-}
     [[ -n $least ]] || least=$(identify -format '%[fx:int(w*h/200)]' "$1")
-    convert "$1" -alpha off -fuzz 4% -fill white -opaque "#598c8c" -fill black +opaque white \
+    convert "$1" -alpha off -fuzz 4% -fill white -opaque "$button_face" -fill black +opaque white \
         -define connected-components:verbose=true \
         -define connected-components:area-threshold="$least" \
         -connected-components 8 null: 2>/dev/null |

@@ -23,6 +23,9 @@
 // 1.89: the modifiers are ImGuiMod_ flags; from 1.87 to 1.88 they were
 // ImGuiKey_Mod keys; before, io.KeyCtrl and its kin.
 #define QUILLBOX_IMGUI_MOD_FLAGS (IMGUI_VERSION_NUM >= 18900)
+// 1.89.4: an item leaves Tab's order with PushTabStop(false); before, with
+// PushAllowKeyboardFocus(false).
+#define QUILLBOX_IMGUI_TAB_STOP (IMGUI_VERSION_NUM >= 18940)
 // 1.91.1: the clipboard hook is the platform's (platform_io.Platform_
 // SetClipboardTextFn, with Platform_ClipboardUserData); before, io's.
 #define QUILLBOX_IMGUI_PLATFORM_CLIPBOARD (IMGUI_VERSION_NUM >= 19110)
@@ -54,6 +57,39 @@ Pointer* from_texture_id(Id id) {
     } else {
         return reinterpret_cast<Pointer*>(static_cast<std::uintptr_t>(id));
     }
+}
+
+// The keypad's Enter key.
+#if QUILLBOX_IMGUI_KEY_EVENTS
+inline constexpr ImGuiKey keypad_enter = ImGuiKey_KeypadEnter;
+#else
+inline constexpr ImGuiKey keypad_enter = ImGuiKey_KeyPadEnter;
+#endif
+
+// Whether a key went down in this frame (again, while held).
+inline bool key_pressed(ImGuiKey key) {
+#if QUILLBOX_IMGUI_KEY_EVENTS
+    return ImGui::IsKeyPressed(key);
+#else
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key));
+#endif
+}
+
+// The items submitted in between are no stops of Tab's.
+inline void push_no_tab_stop() {
+#if QUILLBOX_IMGUI_TAB_STOP
+    ImGui::PushTabStop(false);
+#else
+    ImGui::PushAllowKeyboardFocus(false);
+#endif
+}
+
+inline void pop_no_tab_stop() {
+#if QUILLBOX_IMGUI_TAB_STOP
+    ImGui::PopTabStop();
+#else
+    ImGui::PopAllowKeyboardFocus();
+#endif
 }
 
 // The size the font was added at.

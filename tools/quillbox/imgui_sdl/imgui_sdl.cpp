@@ -59,6 +59,10 @@ imgui_sdl::imgui_sdl(SDL_Window* window, SDL_Renderer* renderer)
     io.BackendPlatformName = "quillbox";
     io.BackendRendererName = "quillbox-sdl-renderer";
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+    // render() draws each command from its VtxOffset on, so Dear ImGui may
+    // begin a new command whenever a draw list's vertices would pass what
+    // 16-bit indices reach (a window full of small glyphs does).
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 #if QUILLBOX_IMGUI_TRICKLE_QUEUE
     // quillbox's own queue spreads inputs over frames already.
     io.ConfigInputTrickleEventQueue = false;

@@ -16,8 +16,8 @@ namespace about::quillbox {
 // What the window shows, as the last frame drew it (boxes in its pixels).
 struct access_view {
     const std::string& caption;
-    const std::string& text; // as displayed
-    layout_box lines;        // where the first line starts, and the field's room
+    std::string text; // as displayed
+    layout_box lines; // where the first line starts, and the field's room
     float line_height = 0;
     layout_box copy_button, ok_button;
     bool copied = false;                    // Copy reads "Copied"

@@ -29,15 +29,13 @@ button_row lay_out_buttons(const layout_context& context, float content_width) {
     return {width, stacked, stacked ? 2 * frame + style.item_spacing.height : frame};
 }
 
-extent message_field_size(const layout_context& context, std::string_view message) {
+extent message_field_size(const layout_context& context, extent text) {
     const layout_style& style = context.style;
-    const extent text = context.measure(message);
     return {text.width + 2 * style.frame_padding.width + 2,
             text.height + 2 * style.frame_padding.height + 2};
 }
 
-dialog_layout lay_out_dialog(const layout_context& context, std::string_view message,
-                             extent window) {
+dialog_layout lay_out_dialog(const layout_context& context, extent text, extent window) {
     const layout_style& style = context.style;
     const extent room{window.width - 2 * style.window_padding.width,
                       window.height - 2 * style.window_padding.height};
@@ -48,7 +46,7 @@ dialog_layout lay_out_dialog(const layout_context& context, std::string_view mes
                                     line_height(context))};
 
     // A scroll bar one way takes room from the other.
-    const extent content = message_field_size(context, message);
+    const extent content = message_field_size(context, text);
     const layout_box& area = layout.message_area;
     layout.scrolls_sideways = content.width > area.width;
     layout.scrolls_down =
@@ -91,11 +89,11 @@ float starting_window_width(const layout_context& context, int width, float room
     return std::min(wanted, room_width);
 }
 
-float fitted_window_height(const layout_context& context, std::string_view message,
-                           float window_width, float room_height) {
+float fitted_window_height(const layout_context& context, extent text, float window_width,
+                           float room_height) {
     const layout_style& style = context.style;
     const float content = window_width - 2 * style.window_padding.width;
-    const extent field = message_field_size(context, message);
+    const extent field = message_field_size(context, text);
     const float scrollbar = field.width > content ? style.scrollbar_size : 0;
     const float height = 2 * style.window_padding.height + field.height + scrollbar +
                          style.item_spacing.height + lay_out_buttons(context, content).height;

@@ -1,5 +1,6 @@
-// Where the dialog's parts go, as pure functions of the message, a way to
-// measure text, the style's sizes and the window's size: the message area
+// Where the dialog's parts go, as pure functions of the message's size (as
+// the text view lays it out: text_view/layout.h), a way to measure the
+// buttons' labels, the style's sizes and the window's size: the message area
 // that scrolls, Copy and OK at the bottom right, and the sizes the window is
 // made at and kept within. Everything is in the window's pixels; nothing here
 // draws or asks the window system.
@@ -64,13 +65,13 @@ struct layout_context {
 
 button_row lay_out_buttons(const layout_context& context, float content_width);
 
-// The message's text field: the text in its frame, with a pixel to spare so
-// that the field itself never scrolls.
-extent message_field_size(const layout_context& context, std::string_view message);
+// The message's text field: the laid-out text (`text`: its width and
+// height) in its frame, with a pixel to spare so that the field itself never
+// scrolls.
+extent message_field_size(const layout_context& context, extent text);
 
-// Everything in a window of that size (`message` as displayed).
-dialog_layout lay_out_dialog(const layout_context& context, std::string_view message,
-                             extent window);
+// Everything in a window of that size.
+dialog_layout lay_out_dialog(const layout_context& context, extent text, extent window);
 
 // The smallest window that keeps a line of text and both buttons whole: as
 // wide as the buttons one above the other, and as high as the buttons need at
@@ -83,7 +84,7 @@ float starting_window_width(const layout_context& context, int width, float room
 
 // The height that shows every line at this width, within the screen's usable
 // room (less a title bar's), and no lower than the smallest.
-float fitted_window_height(const layout_context& context, std::string_view message,
-                           float window_width, float room_height);
+float fitted_window_height(const layout_context& context, extent text, float window_width,
+                           float room_height);
 
 } // namespace about::quillbox

@@ -7,10 +7,12 @@
 #include "display/display_session.h"
 #include "display/x11_names.h"
 #include "imgui_sdl/imgui_compat.h"
+#include "text_view/focus.h"
 #include "window/access_link.h"
 #include "window/dialog_layout.h"
 #include "window/dialog_surface.h"
 #include "window/imgui_context.h"
+#include "window/message_view.h"
 #include "window/theme.h"
 #include "window/video_start.h"
 #include "window/window_icon.h"
@@ -41,8 +43,9 @@ constexpr int frames_per_event = 2;
 constexpr int frames_per_text = 1;
 
 struct dialog_state {
-    std::string text;    // the whole message, as copied
-    std::string display; // the message as shown (without its final line feed)
+    std::string text; // the whole message, as copied
+    message_view view;
+    focus_target focus = opening_focus;
     bool done = false;
     int frames_due = frames_per_event;
     std::optional<Uint32> copied_until; // while set, Copy reads "Copied"
@@ -50,10 +53,9 @@ struct dialog_state {
     // and live texts no longer refit it.
     int fitted_width = 0, fitted_height = 0;
     bool user_sized = false;
-    // For a screen reader: what the last frame drew, what had the focus in
-    // it, and whether the window has the keyboard's.
+    // For a screen reader: what the last frame drew, and whether the window
+    // has the keyboard's.
     dialog_layout drawn;
-    int focus = QUILLBOX_ACCESS_FOCUS_NONE;
     bool window_active = false;
 };
 
@@ -82,25 +84,14 @@ void copy_text(const window_context& context, const char* text) {
     }
 }
 
-void copy_imgui_text(void* context, const char* text) {
-    copy_text(*static_cast<const window_context*>(context), text);
-}
-
-// What ImGui copies (Ctrl+C in the text) goes the same way.
-void take_copies_from_imgui(window_context& context) {
-    imgui_compat::set_clipboard_hook<copy_imgui_text>(&context);
-}
-
 // --- Layout -------------------------------------------------------------------
 
-std::string display_form(const std::string& text) {
-    if (!text.empty() && text.back() == '\n') {
-        return text.substr(0, text.size() - 1);
-    }
-    return text;
+// The message's size as the text view lays it out.
+extent message_extent(const dialog_state& state) {
+    return {state.view.page.width, state.view.page.height};
 }
 
-// The text's size in the dialog's font, as Dear ImGui draws it.
+// A text's size in the dialog's font, as Dear ImGui draws it.
 extent text_size(std::string_view text) {
     ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
     const ImVec2 size = font->CalcTextSizeA(imgui_compat::font_size(*font), FLT_MAX, 0, text.data(),
@@ -160,7 +151,7 @@ int starting_width(const window_context& context, const dialog_settings& setting
 int fitted_height(const window_context& context, const dialog_state& state, int width_units,
                   SDL_Window* window) {
     const float width = float(width_units) * ratio(context, window);
-    const float height = fitted_window_height(context.layout, state.display, width,
+    const float height = fitted_window_height(context.layout, message_extent(state), width,
                                               usable_room(context, window).height);
     return int(std::lround(to_units(height, context, window)));
 }
@@ -224,17 +215,6 @@ bool handle_event(const SDL_Event& event, const window_context& context, dialog_
             state.user_sized = true;
         }
         break;
-    case SDL_KEYDOWN:
-        switch (event.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            state.done = true;
-            break;
-        default:
-            break;
-        }
-        break;
     default:
         if (access_event != 0 && event.type == access_event) {
             take_access_action(context, state, event.user.code);
@@ -289,7 +269,7 @@ void take_live_text(const window_context& context, dialog_state& state, pipe_rea
         return;
     }
     state.text = std::move(*message);
-    state.display = display_form(state.text);
+    update_message(state.view, state.text);
     if (!state.user_sized) {
         fit_window(context, state, window);
     }
@@ -303,49 +283,110 @@ void end_copied_sign(dialog_state& state) {
     }
 }
 
-// The message in a read-only text field (so that part of it can be selected
-// and copied) inside a region that scrolls both ways: lines wider than the
-// window get a horizontal scroll bar instead of being cut.
-void draw_message(const window_context& context, dialog_state& state, const dialog_colours& colours,
-                  const layout_box& area) {
+// The message in the text view, inside a region that scrolls both ways:
+// lines wider than the window get a horizontal scroll bar instead of being
+// cut. A press in it gives it the keyboard.
+void draw_message(dialog_state& state, const message_look& look, const layout_box& area) {
     ImGui::SetCursorPos({area.x, area.y});
-    ImGui::BeginChild("##message_area", {area.width, area.height}, false,
-                      ImGuiWindowFlags_HorizontalScrollbar);
-    // The room left by the scroll bars Dear ImGui shows this frame.
-    const ImVec2 room = ImGui::GetContentRegionAvail();
-    const extent content = message_field_size(context.layout, state.display);
-    ImGui::PushStyleColor(ImGuiCol_Text, colours.message);
-    // Read-only, so the buffer is never written; ImGui's signature wants char*.
-    ImGui::InputTextMultiline("##message", state.display.data(), state.display.size() + 1,
-                              {std::max(content.width, room.x), std::max(content.height, room.y)},
-                              ImGuiInputTextFlags_ReadOnly);
-    state.focus = ImGui::IsItemFocused() ? QUILLBOX_ACCESS_FOCUS_TEXT : QUILLBOX_ACCESS_FOCUS_NONE;
-    ImGui::PopStyleColor();
-    ImGui::EndChild();
+    if (draw_message_view(state.view, look, {area.width, area.height},
+                          state.focus == focus_target::text)) {
+        state.focus = focus_target::text;
+    }
+    if (state.focus == focus_target::text) {
+        draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
+    }
 }
 
-void draw_buttons(const window_context& context, dialog_state& state, const dialog_layout& layout) {
+void draw_buttons(const window_context& context, dialog_state& state, const dialog_layout& layout,
+                  const message_look& look) {
     const layout_box& copy = layout.copy_button;
     ImGui::SetCursorPos({copy.x, copy.y});
     // One id for both labels, so that a press carries across the change.
     if (ImGui::Button(state.copied_until ? "Copied###copy" : "Copy###copy", {copy.width, 0})) {
+        state.focus = focus_target::copy;
         press_copy(context, state);
     }
-    if (ImGui::IsItemFocused()) {
-        state.focus = QUILLBOX_ACCESS_FOCUS_COPY;
+    if (state.focus == focus_target::copy) {
+        draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
     }
     const layout_box& ok = layout.ok_button;
     ImGui::SetCursorPos({ok.x, ok.y});
     if (ImGui::Button("OK", {ok.width, 0})) {
+        state.focus = focus_target::ok;
         state.done = true;
     }
-    if (ImGui::IsItemFocused()) {
-        state.focus = QUILLBOX_ACCESS_FOCUS_OK;
+    if (state.focus == focus_target::ok) {
+        draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
     }
+}
+
+// The dialog's keys, in the frame that sees them (after the pointer's
+// inputs queued before them): the focus's steps, the text's caret, Ctrl+A
+// and Ctrl+C. True when one of them changed what is drawn.
+bool take_keys(const window_context& context, dialog_state& state) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const auto act = [&](dialog_key key) {
+        const focus_step step = press_key(state.focus, key);
+        state.focus = step.focus;
+        if (step.action == dialog_action::copy) {
+            press_copy(context, state);
+        } else if (step.action == dialog_action::close) {
+            state.done = true;
+        }
+    };
+    if (io.KeyCtrl && imgui_compat::key_pressed(ImGuiKey_A)) {
+        state.view.selection = select_all(state.view.page);
+        state.focus = focus_target::text;
+        return true;
+    }
+    if (io.KeyCtrl && imgui_compat::key_pressed(ImGuiKey_C)) {
+        copy_text(context, copied_text(state.text, state.view.selection).c_str());
+        return false;
+    }
+    bool changed = false;
+    // With Ctrl (or another modifier) held, only the caret's keys count.
+    const bool plain = !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
+    const struct {
+        ImGuiKey key;
+        dialog_key dialog;
+    } steps[] = {
+        {ImGuiKey_Tab, io.KeyShift ? dialog_key::shift_tab : dialog_key::tab},
+        {ImGuiKey_Enter, dialog_key::enter},
+        {imgui_compat::keypad_enter, dialog_key::enter},
+        {ImGuiKey_Space, dialog_key::space},
+        {ImGuiKey_Escape, dialog_key::escape},
+    };
+    for (const auto& [key, dialog] : steps) {
+        if (plain && imgui_compat::key_pressed(key)) {
+            act(dialog);
+            changed = true;
+        }
+    }
+    if (state.focus == focus_target::text) {
+        changed |= take_caret_keys(state.view);
+    } else if (plain) {
+        for (const auto& [key, dialog] : {std::pair{ImGuiKey_LeftArrow, dialog_key::left},
+                                          std::pair{ImGuiKey_RightArrow, dialog_key::right}}) {
+            if (imgui_compat::key_pressed(key)) {
+                act(dialog);
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 void draw_dialog(const window_context& context, dialog_state& state,
                  const dialog_colours& colours) {
+    if (take_keys(context, state)) {
+        // The caret, the ring or the selection moved: drawn again once the
+        // frame's scroll has settled.
+        state.frames_due = std::max(state.frames_due, frames_per_text);
+    }
+    if (state.done) {
+        return;
+    }
+    const message_look look = message_look_of(colours.palette);
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
@@ -353,9 +394,12 @@ void draw_dialog(const window_context& context, dialog_state& state,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     const dialog_layout layout =
-        lay_out_dialog(context.layout, state.display, {viewport->Size.x, viewport->Size.y});
-    draw_message(context, state, colours, layout.message_area);
-    draw_buttons(context, state, layout);
+        lay_out_dialog(context.layout, message_extent(state), {viewport->Size.x, viewport->Size.y});
+    // No item is a tab stop of Dear ImGui's: Tab is the dialog's.
+    imgui_compat::push_no_tab_stop();
+    draw_message(state, look, layout.message_area);
+    draw_buttons(context, state, layout, look);
+    imgui_compat::pop_no_tab_stop();
     state.drawn = layout;
     ImGui::End();
 }
@@ -407,6 +451,18 @@ void render_frame(const window_context& context, dialog_state& state, const dial
     log.frame_drawn(cpu_now() - start);
 }
 
+int access_focus(focus_target focus) {
+    switch (focus) {
+    case focus_target::text:
+        return QUILLBOX_ACCESS_FOCUS_TEXT;
+    case focus_target::copy:
+        return QUILLBOX_ACCESS_FOCUS_COPY;
+    case focus_target::ok:
+        return QUILLBOX_ACCESS_FOCUS_OK;
+    }
+    return QUILLBOX_ACCESS_FOCUS_NONE;
+}
+
 // What the window shows, for a screen reader.
 void publish_view(const window_context& context, const dialog_state& state,
                   const dialog_settings& settings, const dialog_surface& surface,
@@ -420,15 +476,29 @@ void publish_view(const window_context& context, const dialog_state& state,
     const layout_box lines{area.x + padding.width, area.y + padding.height,
                            std::max(area.width - 2 * padding.width, 0.0f),
                            std::max(area.height - 2 * padding.height, 0.0f)};
-    const access_view view{settings.caption,
-                           state.display,
-                           lines,
-                           context.layout.measure("").height,
-                           state.drawn.copy_button,
-                           state.drawn.ok_button,
-                           state.copied_until.has_value(),
-                           state.focus,
-                           state.window_active};
+    // The message as shown: without its final line feed.
+    std::string_view shown = state.text;
+    if (!shown.empty() && shown.back() == '\n') {
+        shown.remove_suffix(1);
+    }
+    access_view view{settings.caption,
+                     std::string(shown),
+                     lines,
+                     context.layout.measure("").height,
+                     state.drawn.copy_button,
+                     state.drawn.ok_button,
+                     state.copied_until.has_value(),
+                     access_focus(state.focus),
+                     state.window_active};
+    // The caret's line, and its place there in characters (UTF-8's lead bytes).
+    const text_page& page = state.view.page;
+    const std::size_t caret = std::min(state.view.selection.caret, page.message.size());
+    const std::size_t line = line_of(page, caret);
+    view.caret_line = int(line);
+    const std::size_t begin = page.view.lines[line].begin;
+    view.caret_column = int(std::count_if(page.message.begin() + std::ptrdiff_t(begin),
+                                          page.message.begin() + std::ptrdiff_t(caret),
+                                          [](char c) { return (c & 0xc0) != 0x80; }));
     access.publish(view, surface.window, ratio(context, surface.window), context.on_x11);
 }
 
@@ -503,7 +573,7 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
     context.layout = imgui_layout(scale);
     dialog_state state;
     state.text = text;
-    state.display = display_form(text);
+    state.view = make_message_view(text);
     dialog_surface surface;
     const int width = starting_width(context, settings, nullptr);
     if (!open_surface(surface, settings.caption.c_str(), width,
@@ -512,7 +582,6 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
         SDL_Quit();
         return window_outcome::unavailable;
     }
-    take_copies_from_imgui(context);
     limit_window_size(context, surface.window);
     fit_window(context, state, surface.window);
     // On Wayland the title and app id went with the window (xdg_toplevel),

@@ -70,7 +70,9 @@ dialog_colours start_imgui(const dialog_settings& settings, float scale) {
     io.IniFilename = nullptr; // a dialog has nothing to remember between runs
     io.LogFilename = nullptr;
     io.ConfigInputTextCursorBlink = false; // blinking would need a redraw twice a second
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // The keys are the dialog's own (take_keys in dialog_window.cpp): Dear
+    // ImGui's navigation would move a highlight of its own and press with
+    // Space.
     const dialog_colours colours = apply_theme(ImGui::GetStyle(), settings, scale);
     load_font(io, scaled_font_size(settings.font_size, scale));
 #if !QUILLBOX_IMGUI_DYNAMIC_TEXTURES

@@ -21,11 +21,13 @@ ImVec4 with_alpha(const rgb& c, float alpha) {
     return {c[0], c[1], c[2], alpha};
 }
 
-// Accent colours: everything the user can press or that marks a choice.
-void apply_head(ImVec4* colours, const rgb& head) {
-    colours[ImGuiCol_Button] = opaque(head);
-    colours[ImGuiCol_ButtonHovered] = shade(head, 0.15f);
-    colours[ImGuiCol_ButtonActive] = shade(head, -0.2f);
+// Accent colours: everything the user can press or that marks a choice. The
+// buttons, the selection and the focus ring as the custom theme's source of
+// the readable palette has them.
+void apply_head(ImVec4* colours, const rgb& head, const palette_source& source) {
+    colours[ImGuiCol_Button] = opaque(source.button);
+    colours[ImGuiCol_ButtonHovered] = opaque(source.button_hovered);
+    colours[ImGuiCol_ButtonActive] = opaque(source.button_pressed);
     colours[ImGuiCol_Header] = opaque(head);
     colours[ImGuiCol_HeaderHovered] = shade(head, 0.15f);
     colours[ImGuiCol_HeaderActive] = shade(head, -0.2f);
@@ -44,8 +46,8 @@ void apply_head(ImVec4* colours, const rgb& head) {
     colours[ImGuiCol_ResizeGrip] = with_alpha(head, 0.25f);
     colours[ImGuiCol_ResizeGripHovered] = with_alpha(head, 0.65f);
     colours[ImGuiCol_ResizeGripActive] = with_alpha(head, 0.95f);
-    colours[ImGuiCol_TextSelectedBg] = with_alpha(head, 0.6f);
-    colours[ImGuiCol_NavHighlight] = shade(head, 0.3f);
+    colours[ImGuiCol_TextSelectedBg] = opaque(source.selection);
+    colours[ImGuiCol_NavHighlight] = opaque(source.ring);
     colours[ImGuiCol_Border] = with_alpha(head, 0.35f);
 }
 
@@ -71,6 +73,42 @@ void apply_text(ImVec4* colours, const rgb& text) {
     colours[ImGuiCol_TextDisabled] = with_alpha(text, 0.5f);
 }
 
+rgb rgb_of(const ImVec4& c) {
+    return {c.x, c.y, c.z};
+}
+
+// A style colour as it shows over `below`.
+rgb over(const ImVec4& c, const rgb& below) {
+    return blend(rgb_of(c), below, c.w);
+}
+
+// What the style draws, as it shows on the screen.
+palette_source source_of(const ImGuiStyle& style, const rgb& message) {
+    const ImVec4* colours = style.Colors;
+    palette_source source{};
+    source.backdrop = rgb_of(colours[ImGuiCol_WindowBg]);
+    source.area = over(colours[ImGuiCol_FrameBg], over(colours[ImGuiCol_ChildBg], source.backdrop));
+    source.button_text = rgb_of(colours[ImGuiCol_Text]);
+    source.button = over(colours[ImGuiCol_Button], source.backdrop);
+    source.button_hovered = over(colours[ImGuiCol_ButtonHovered], source.backdrop);
+    source.button_pressed = over(colours[ImGuiCol_ButtonActive], source.backdrop);
+    source.message = message;
+    source.selection = over(colours[ImGuiCol_TextSelectedBg], source.area);
+    source.ring = rgb_of(colours[ImGuiCol_NavHighlight]);
+    return source;
+}
+
+// The readable faces back into the style, opaque: what is tested is drawn.
+void apply_palette(ImVec4* colours, const dialog_palette& palette) {
+    colours[ImGuiCol_Button] = opaque(palette.button);
+    colours[ImGuiCol_ButtonHovered] = opaque(palette.button_hovered);
+    colours[ImGuiCol_ButtonActive] = opaque(palette.button_pressed);
+    colours[ImGuiCol_ChildBg] = opaque(palette.area);
+    colours[ImGuiCol_FrameBg] = opaque(palette.area);
+    colours[ImGuiCol_TextSelectedBg] = opaque(palette.selection);
+    colours[ImGuiCol_NavHighlight] = opaque(palette.ring);
+}
+
 } // namespace
 
 dialog_colours apply_theme(ImGuiStyle& style, const dialog_settings& settings, float scale) {
@@ -88,7 +126,9 @@ dialog_colours apply_theme(ImGuiStyle& style, const dialog_settings& settings, f
     }
     if (settings.theme == theme_kind::custom) {
         apply_text(style.Colors, settings.text);
-        apply_head(style.Colors, settings.head);
+        apply_head(style.Colors, settings.head,
+                   custom_theme_source(settings.text, settings.head, settings.area, settings.body,
+                                       settings.pops));
         apply_area(style.Colors, settings.area);
         apply_pops(style.Colors, settings.pops);
     }
@@ -108,9 +148,12 @@ dialog_colours apply_theme(ImGuiStyle& style, const dialog_settings& settings, f
     style.FrameBorderSize = 0;
     // The custom theme's message has a colour of its own; the others', the
     // theme's text colour.
-    return {settings.theme == theme_kind::custom ? opaque(settings.body)
-                                                 : style.Colors[ImGuiCol_Text],
-            style.Colors[ImGuiCol_WindowBg]};
+    const rgb message =
+        settings.theme == theme_kind::custom ? settings.body : rgb_of(style.Colors[ImGuiCol_Text]);
+    const dialog_palette palette = readable_palette(source_of(style, message));
+    apply_palette(style.Colors, palette);
+    style.ChildRounding = style.FrameRounding;
+    return {palette, style.Colors[ImGuiCol_WindowBg]};
 }
 
 } // namespace about::quillbox

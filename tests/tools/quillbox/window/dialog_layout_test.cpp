@@ -1,5 +1,7 @@
 // The window's layout, measured with a font of fixed advances: each
-// character half the font's size wide, each line the font's size high. The
+// character half the font's size wide, each line the font's size high (the
+// message's size is that of its plain lines, as the text view lays out a
+// message without labels). The
 // style's sizes are the theme's (WindowPadding 16x14, FramePadding 10x6,
 // ItemSpacing 10x10, ScrollbarSize 12 at 100 %), times the unit the font and
 // the scale give them.
@@ -132,7 +134,7 @@ TEST(QuillboxLayout, Table) {
     };
     for (const layout_case& c : cases) {
         SCOPED_TRACE(c.what);
-        const dialog_layout got = lay_out_dialog(c.context, message, c.window);
+        const dialog_layout got = lay_out_dialog(c.context, c.context.measure(message), c.window);
         EXPECT_EQ(got.buttons.stacked, c.stacked);
         EXPECT_EQ(got.scrolls_sideways, c.sideways);
         EXPECT_EQ(got.scrolls_down, c.down);
@@ -140,7 +142,7 @@ TEST(QuillboxLayout, Table) {
         EXPECT_TRUE(same(got.copy_button, c.copy)) << text(got.copy_button);
         EXPECT_TRUE(same(got.ok_button, c.ok)) << text(got.ok_button);
         // The field fills the area at least, and holds the whole text.
-        const extent field = message_field_size(c.context, message);
+        const extent field = message_field_size(c.context, c.context.measure(message));
         EXPECT_GE(got.message_field.width, field.width);
         EXPECT_GE(got.message_field.height, field.height);
     }
@@ -164,16 +166,18 @@ TEST(QuillboxLayout, WindowSizes) {
 
     // Fitted height: every line, plus a scroll bar where a line is wider than
     // the window, within the screen less a title bar (48 at 100 %).
-    EXPECT_EQ(fitted_window_height(plain, message, 800, 1024), 144);
-    EXPECT_EQ(fitted_window_height(plain, message, 200, 1024), 198);
+    EXPECT_EQ(fitted_window_height(plain, plain.measure(message), 800, 1024), 144);
+    EXPECT_EQ(fitted_window_height(plain, plain.measure(message), 200, 1024), 198);
     std::string tall;
     for (int i = 0; i < 99; ++i) {
         tall += "line\n";
     }
-    EXPECT_EQ(fitted_window_height(plain, tall, 800, 600), 552);
-    EXPECT_EQ(fitted_window_height(fixed_font(40, 2, 2), tall, 1600, 600), 504);
+    EXPECT_EQ(fitted_window_height(plain, plain.measure(tall), 800, 600), 552);
+    EXPECT_EQ(
+        fitted_window_height(fixed_font(40, 2, 2), fixed_font(40, 2, 2).measure(tall), 1600, 600),
+        504);
     // A screen lower than the smallest window still gets the smallest.
-    EXPECT_EQ(fitted_window_height(plain, message, 800, 100), 114);
+    EXPECT_EQ(fitted_window_height(plain, plain.measure(message), 800, 100), 114);
 }
 
 } // namespace
