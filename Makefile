@@ -5,7 +5,7 @@ PRESET_TEST ?= debug
 WERROR      ?= OFF
 JOBS        ?= $(shell nproc)
 
-.PHONY: run test package build-run build-test clean
+.PHONY: run test package build-run build-test format lint clean
 
 run: build-run
 	./build/$(PRESET_RUN)/bin/about-this-computer
@@ -31,6 +31,20 @@ build-test:
 	@scripts/ensure-packages run test
 	cmake --preset $(PRESET_TEST) -DABOUT_WERROR=$(WERROR)
 	cmake --build --preset $(PRESET_TEST) -j $(JOBS)
+
+# The C++ sources laid out as .clang-format says (clang-format -i): the files
+# CI's format check reads.
+format:
+	@scripts/ensure-packages lint
+	scripts/lint --fix
+
+# CI's checks of style, as CI runs them: the C++ sources' layout, the shell
+# scripts (shellcheck), and every body in braces (clang-tidy over the debug,
+# bench and fuzz trees, each configured first if it is not; the last two need
+# the extra list).
+lint:
+	@scripts/ensure-packages run test lint
+	JOBS=$(JOBS) scripts/lint
 
 clean:
 	rm -rf build

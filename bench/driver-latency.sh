@@ -16,6 +16,7 @@ dir=$(mktemp -d)
 tool_pid=
 end_serving() {
     if [[ -n $tool_pid ]] && kill -0 "$tool_pid" 2>/dev/null; then
+        # shellcheck disable=SC2016 # the inner shell expands it
         timeout 2 sh -c ': >"$1"' sh "$dir/quit" || true
         wait "$tool_pid" || true
     fi

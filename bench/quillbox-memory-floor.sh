@@ -17,10 +17,13 @@ qb=$bin/quillbox
 work=$(mktemp -d /tmp/quillbox-floor.XXXXXX)
 xvfb_pid=
 finish() {
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap finish EXIT
+# The file is there before the loop reads it (the background shell may open
+# it later), which under set -e would end the script.
+: >"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do

@@ -2,6 +2,7 @@
 # before it does anything. CTest counts status 77 as skipped (the scripts'
 # SKIP_RETURN_CODE); `make test` lists each skip with the line printed here.
 # The C++ tests' counterpart is tests/support/skip.h.
+# shellcheck shell=bash
 
 # skip REASON...: ends the test as skipped.
 skip() {

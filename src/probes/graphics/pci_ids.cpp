@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <locale>
 #include <sstream>
+#include <sys/mman.h>
+#include <unistd.h>
 
 extern "C" const char about_pci_ids_begin[];
 extern "C" const char about_pci_ids_end[];
@@ -47,28 +50,51 @@ std::string without_carriage_returns(std::string_view text) {
     return copy;
 }
 
+// The parse goes in stretches of about this many bytes.
+constexpr std::size_t release_step = 256 * 1024;
+
+// The embedded database is 1.6 MB that the parse reads once, front to back,
+// when the program holds the most memory (every GL library is in by then).
+// Its pages are let go behind the parse, so that they never count all at
+// once: they are the program file's own, never written, and come back from it
+// should a later miss read them again. Only whole pages of the database go.
+// A page read brings its neighbours in with it (Linux maps the 64 KB around
+// it), some behind it too: each stretch goes from that far before its start.
+void let_go_of_pages(const char* from, const char* to) {
+    constexpr std::uintptr_t neighbours = 64 * 1024;
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto lowest = reinterpret_cast<std::uintptr_t>(about_pci_ids_begin);
+    const auto highest = reinterpret_cast<std::uintptr_t>(about_pci_ids_end);
+    const auto start = reinterpret_cast<std::uintptr_t>(from);
+    const std::uintptr_t first =
+        (std::max(start - std::min(start, neighbours), lowest) + page - 1) & ~(page - 1);
+    const std::uintptr_t last =
+        std::min(reinterpret_cast<std::uintptr_t>(to), highest) & ~(page - 1);
+    if (first < last) {
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
+
 } // namespace
 
 std::string_view pci_ids_text() {
     return {about_pci_ids_begin, static_cast<std::size_t>(about_pci_ids_end - about_pci_ids_begin)};
 }
 
-void pci_ids_parse(std::string_view text, std::uint32_t requested, pci_id_tables& tables) {
-    ++tables.parses;
-    // Room for every vendor of the database without rehashing on the way.
-    tables.vendors.reserve(4096);
-    std::string copy;
-    if (text.find('\r') != std::string_view::npos) {
-        copy = without_carriage_returns(text);
-        text = copy;
-    }
-    // The names under the current vendor and under the requested number. Both
-    // entries are made at the first line that is neither empty nor a comment;
-    // from then on only a vendor line can change whether they are equal.
+namespace {
+
+// Where the parse stands between one stretch of lines and the next: the names
+// under the current vendor and under the requested number. Both entries are
+// made at the first line that is neither empty nor a comment; from then on
+// only a vendor line can change whether they are equal.
+struct parse_state {
     const std::string* current = nullptr;
     const std::string* wanted = nullptr;
     bool match = false;
+};
 
+void parse_lines(std::string_view text, std::uint32_t requested, pci_id_tables& tables,
+                 parse_state& state) {
     const char* next = text.data();
     const char* const end = next + text.size();
     while (next < end) {
@@ -85,19 +111,19 @@ void pci_ids_parse(std::string_view text, std::uint32_t requested, pci_id_tables
                 tables.current_vendor = read_hex(line.substr(0, space));
                 std::string& name = tables.vendors[tables.current_vendor];
                 name.assign(name_after(line, space));
-                current = &name;
+                state.current = &name;
                 vendor_line = true;
             }
         }
-        if (wanted == nullptr) {
-            wanted = &tables.vendors[requested];
-            current = &tables.vendors[tables.current_vendor];
-            match = *current == *wanted;
+        if (state.wanted == nullptr) {
+            state.wanted = &tables.vendors[requested];
+            state.current = &tables.vendors[tables.current_vendor];
+            state.match = *state.current == *state.wanted;
         } else if (vendor_line) {
-            match = *current == *wanted;
+            state.match = *state.current == *state.wanted;
         }
         // Device lines: one tab, never two in a row anywhere (subsystem lines).
-        if (!match || line.front() != '\t' || line.find("\t\t") != std::string_view::npos) {
+        if (!state.match || line.front() != '\t' || line.find("\t\t") != std::string_view::npos) {
             continue;
         }
         if (const auto space = line.find(' '); space != std::string_view::npos) {
@@ -107,13 +133,49 @@ void pci_ids_parse(std::string_view text, std::uint32_t requested, pci_id_tables
     }
 }
 
+// The end of the stretch of whole lines that starts at from and holds at
+// least release_step bytes, or the end of the text.
+std::size_t stretch_end(std::string_view text, std::size_t from) {
+    if (text.size() - from <= release_step) {
+        return text.size();
+    }
+    const std::size_t feed = text.find('\n', from + release_step - 1);
+    return feed == std::string_view::npos ? text.size() : feed + 1;
+}
+
+} // namespace
+
+void pci_ids_parse(std::string_view text, std::uint32_t requested, pci_id_tables& tables,
+                   pci_ids_read_fn done_with) {
+    ++tables.parses;
+    // Room for every vendor of the database without rehashing on the way.
+    tables.vendors.reserve(4096);
+    // Stretch by stretch of whole lines: a stretch with carriage returns is
+    // read from a copy without them (a line feed ends a line either way), and
+    // each stretch read is reported.
+    parse_state state;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t to = stretch_end(text, from);
+        const std::string_view stretch = text.substr(from, to - from);
+        if (stretch.find('\r') != std::string_view::npos) {
+            parse_lines(without_carriage_returns(stretch), requested, tables, state);
+        } else {
+            parse_lines(stretch, requested, tables, state);
+        }
+        if (done_with != nullptr) {
+            done_with(stretch.data(), stretch.data() + stretch.size());
+        }
+        from = to;
+    }
+}
+
 std::string pci_id_lookup(std::string_view text, pci_id_tables& tables, std::uint32_t number,
-                          bool is_device) {
+                          bool is_device, pci_ids_read_fn done_with) {
     auto& table = is_device ? tables.devices : tables.vendors;
     if (const auto found = table.find(number); found != table.end()) {
         return found->second;
     }
-    pci_ids_parse(text, number, tables);
+    pci_ids_parse(text, number, tables, done_with);
     return table[number];
 }
 
@@ -122,7 +184,7 @@ const pci_id_tables& pci_id_process_tables() {
 }
 
 std::string pci_id_name(std::uint32_t number, bool is_device) {
-    return pci_id_lookup(pci_ids_text(), process_tables, number, is_device);
+    return pci_id_lookup(pci_ids_text(), process_tables, number, is_device, let_go_of_pages);
 }
 
 } // namespace about

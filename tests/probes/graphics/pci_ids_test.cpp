@@ -237,5 +237,31 @@ TEST(PciIdLookup, ACrLfCopyOfTheDatabaseGivesTheSameTables) {
     }
 }
 
+// What the parse says it is done with: the whole text, once, front to back,
+// in stretches of whole lines, and the same tables as a parse told nothing.
+std::vector<std::string_view> stretches_read;
+
+void note_read(const char* from, const char* to) {
+    stretches_read.emplace_back(from, static_cast<std::size_t>(to - from));
+}
+
+TEST(PciIdLookup, TheParseReportsEachStretchOfWholeLinesItHasRead) {
+    const std::string_view text = pci_ids_text();
+    pci_id_tables told, untold;
+    stretches_read.clear();
+    pci_ids_parse(text, 0x10de, told, note_read);
+    pci_ids_parse(text, 0x10de, untold);
+    EXPECT_EQ(told.vendors, untold.vendors);
+    EXPECT_EQ(told.devices, untold.devices);
+    ASSERT_GT(stretches_read.size(), 1u);
+    const char* expected_start = text.data();
+    for (const std::string_view stretch : stretches_read) {
+        EXPECT_EQ(stretch.data(), expected_start);
+        EXPECT_TRUE(stretch.back() == '\n' || stretch.data() + stretch.size() == text.end());
+        expected_start = stretch.data() + stretch.size();
+    }
+    EXPECT_EQ(expected_start, text.data() + text.size());
+}
+
 } // namespace
 } // namespace about

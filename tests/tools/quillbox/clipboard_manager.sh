@@ -11,9 +11,8 @@ done
 [[ $(cat "$work/manager.out") == ready ]] || fail "the clipboard manager did not start"
 start_dialog "quillbox manager $$" "$report"
 id=$(find_window "quillbox manager $$") || fail "no window"
-eval "$(xdotool getwindowgeometry --shell "$id")"
 for _ in $(seq 30); do
-    xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1
+    click_button Copy
     sleep 0.2
     got=$(clipboard)
     [[ ${got%x} == "$report" ]] && break

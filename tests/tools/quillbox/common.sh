@@ -4,6 +4,7 @@
 # Each sources this first, with its own name: . "${0%/*}/common.sh" NAME "$@"
 # They drive the real quillbox: under the X display in $DISPLAY (window
 # scenarios), without one (fallback), or inside tmux (terminal).
+# shellcheck disable=SC2034 # the scenarios read what this sets
 set -u
 scenario=$1 qb=$2 artefacts=$3 close_window=${4:-} tool=${5:-} manager=${5:-}
 mkdir -p "$artefacts"
@@ -17,10 +18,10 @@ unset QUILLBOX_SCALE GDK_SCALE QT_SCALE_FACTOR
 work=$(mktemp -d /tmp/quillbox-test.XXXXXX)
 cleanup() {
     local live
-    live=$(jobs -p)
+    mapfile -t live < <(jobs -p)
     # A stopped server would never see its SIGTERM.
     [[ -n ${xvfb_pid:-} ]] && kill -CONT "$xvfb_pid" 2>/dev/null
-    [[ -n $live ]] && kill $live 2>/dev/null
+    ((${#live[@]})) && kill "${live[@]}" 2>/dev/null
     [[ -n ${tmux_socket:-} ]] && tmux -S "$tmux_socket" kill-server 2>/dev/null
     rm -rf "$work" "${pipe:-/nonexistent}"
 }
@@ -170,6 +171,7 @@ shoot_changed() {
 
 # send TEXT: one live update, made as the tool makes it (open, write, close).
 send() {
+    # shellcheck disable=SC2016 # the inner shell expands them
     timeout 10 bash -c 'printf "%s\0" "$1" >"$2"' _ "$1" "$pipe" || fail "no reader took the update"
 }
 
@@ -187,6 +189,7 @@ make_pipe() {
 # A screen of another size may be asked for (own_display 3840x2160x24).
 own_display() {
     local num
+    : >"$work/display" # read before the background shell may have opened it
     Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp -noreset \
         3>"$work/display" >/dev/null 2>&1 &
     xvfb_pid=$!
@@ -277,6 +280,56 @@ buttons_whole() {
     ((n == 2))
 }
 
+# find_button NAME [ID]: sets $button to the box of Copy or OK in
+# quillbox's window ID (default $id), as WIDTHxHEIGHT+X+Y in the window's own
+# coordinates: one of the two regions of the accent colour in a screenshot of
+# it, Copy the first (left of OK, or above it where the buttons are stacked).
+# A button under the pointer is drawn lighter, so the pointer leaves the
+# window before the first look; the boxes are then kept for that window at
+# that size.
+declare -A button_boxes=()
+find_button() {
+    local window=${2:-$id} WINDOW X Y WIDTH HEIGHT SCREEN key boxes="" shot sw sh
+    button=""
+    eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+    [[ -n ${WIDTH:-} ]] || { echo "find_button: no window $window" >&2; return 1; }
+    key="$window ${WIDTH}x$HEIGHT"
+    if [[ -z ${button_boxes[$key]:-} ]]; then
+        read -r sw sh < <(xdotool getdisplaygeometry)
+        if ((X > 0 || Y > 0)); then
+            xdotool mousemove 0 0
+        elif ((X + WIDTH < sw || Y + HEIGHT < sh)); then
+            xdotool mousemove $((sw - 1)) $((sh - 1))
+        fi
+        shot=$work/buttons-$window.png
+        for _ in $(seq 50); do
+            if timeout 10 import -window "$window" "$shot" 2>/dev/null; then
+                boxes=$(button_regions "$shot" | sort -t+ -k3n -k2n)
+                (($(wc -l <<<"$boxes") == 2)) && break
+            fi
+            boxes=""
+            sleep 0.1
+        done
+        [[ -n $boxes ]] || { echo "find_button: not two buttons in window $window" >&2; return 1; }
+        button_boxes[$key]=$boxes
+    fi
+    case $1 in
+    Copy) button=${button_boxes[$key]%%$'\n'*} ;;
+    OK) button=${button_boxes[$key]##*$'\n'} ;;
+    *) echo "find_button: no button '$1' (Copy, OK)" >&2; return 1 ;;
+    esac
+}
+
+# click_button NAME [ID]: raises quillbox's window ID (default $id), as
+# other windows may cover it, and clicks the middle of Copy or OK there.
+click_button() {
+    local window=${2:-$id} bw bh bx by
+    find_button "$1" "$window" || return 1
+    IFS='x+' read -r bw bh bx by <<<"$button"
+    xdotool windowraise "$window" mousemove --window "$window" $((bx + bw / 2)) $((by + bh / 2)) \
+        click 1
+}
+
 # horizontal_scrollbar FILE: a scroll bar's grab (the default theme's colour)
 # lies wider than tall in the screenshot.
 horizontal_scrollbar() {
@@ -322,6 +375,7 @@ wait_frames_settle() {
 }
 
 # The part of scale, wayland_scale that they share.
+# shellcheck disable=SC2317 # those scenarios call what this defines
 common_scale_and_wayland_scale() {
     # The desktop's scale: the window, its spacing and its text grow by the
     # factor found, and the text stays as sharp (its glyphs made at that

@@ -10,15 +10,11 @@ unset DBUS_SESSION_BUS_ADDRESS
 start_dialog "quillbox copy $$" "$report" XCOMPOSEFILE="$work/compose"
 id=$(find_window "quillbox copy $$") || fail "no window"
 shoot "$id" "$work/plain.png" || fail "window stays blank"
-eval "$(xdotool getwindowgeometry --shell "$id")"
-# The buttons sit at the bottom right: OK last, Copy before it. Other
-# tests' windows may cover ours, so raise it before each click.
-click() { xdotool windowraise "$id" mousemove --window "$id" "$1" "$2" click 1; }
 signed=no
 for _ in $(seq 5); do
     got=""
     for _ in $(seq 30); do
-        click $((WIDTH - 154)) $((HEIGHT - 30))
+        click_button Copy
         sleep 0.2
         got=$(clipboard)
         [[ ${got%x} == "$report" ]] && break
@@ -34,7 +30,7 @@ for _ in $(seq 5); do
 done
 [[ $signed == yes ]] || fail "Copy gives no sign that it copied"
 for _ in $(seq 30); do
-    click $((WIDTH - 59)) $((HEIGHT - 30))
+    click_button OK
     sleep 0.2
     kill -0 "$qb_pid" 2>/dev/null || break
 done

@@ -28,9 +28,8 @@ shoot_changed "$id" "$work/frames-1.png" "$work/frames-0.png" || fail "the new t
 wait_frames_settle || fail "frames keep coming after a new text"
 (($(frames) > idle)) || fail "no frame for a new text"
 # Copy (bottom right, before OK): its sign ends by itself after a while.
-eval "$(xdotool getwindowgeometry --shell "$id")"
-xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1 \
-    mousemove 0 0
+click_button Copy || fail "no Copy button"
+xdotool mousemove 0 0
 sleep 0.5
 signed=$(frames)
 sleep 2 # past the sign's end

@@ -17,9 +17,8 @@ for change in removed replaced; do
         printf '#!/bin/sh\necho ran >>"%s"\n' "$work/replacement-ran" >"$work/bin/quillbox"
         chmod +x "$work/bin/quillbox"
     fi
-    eval "$(xdotool getwindowgeometry --shell "$id")"
     for _ in $(seq 30); do
-        xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1
+        click_button Copy
         sleep 0.2
         got=$(clipboard)
         [[ ${got%x} == "$report $change" ]] && break

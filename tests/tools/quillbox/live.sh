@@ -10,6 +10,7 @@ send "${report/1.50 GB/2.75 GB}"
 shoot_changed "$id" "$artefacts/live-1.png" "$artefacts/live-0.png" || fail "first update not shown"
 send "${report/1.50 GB/9.99 GB}"$'EXTRA LINE: yes\n'
 shoot_changed "$id" "$artefacts/live-2.png" "$artefacts/live-1.png" || fail "second update not shown"
+# shellcheck disable=SC2016 # the inner shell expands it
 timeout 10 bash -c 'printf "never ends" >"$1"' _ "$pipe"
 sleep 1
 shoot "$id" "$artefacts/live-3.png"

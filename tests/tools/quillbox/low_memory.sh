@@ -31,7 +31,7 @@ for mb in 100 150 200 400; do
     [[ $status == 0 ]] || fail "$mb MB: status $status"
     limited $((mb * 1024)) -u DISPLAY
     wait_exit "$qb_pid"
-    [[ $status == 0 ]] && cmp -s "$work/report" "$work/qb.out" ||
+    { [[ $status == 0 ]] && cmp -s "$work/report" "$work/qb.out"; } ||
         fail "$mb MB without a display: status $status, printed $(head -c 80 "$work/qb.out")"
 done
 

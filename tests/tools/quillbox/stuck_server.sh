@@ -52,7 +52,7 @@ kill -STOP "$xvfb_pid"
 run_in_tmux
 tty=$(tmux -S "$tmux_socket" display -p '#{pane_tty}')
 for _ in $(seq 100); do
-    ps -t "$tty" -o comm= | grep -qx quillbox && break
+    pgrep -t "${tty#/dev/}" -x quillbox >/dev/null && break
     sleep 0.1
 done
 sleep 1 # into SDL's start

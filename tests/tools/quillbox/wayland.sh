@@ -124,19 +124,26 @@ wait_exit "$qb_pid"
 got=$(WAYLAND_DISPLAY=quillbox-wayland timeout 5 wl-paste -n 2>/dev/null; printf x)
 [[ ${got%x} == "$report" ]] || fail "after closing, the clipboard holds: ${got%x}"
 
+# wayland_window_titled WHAT: waits for the quillbox just started to give its
+# Wayland window the caption (in the protocol log), and fails naming WHAT
+# when it does not.
+wayland_window_titled() {
+    for _ in $(seq 100); do
+        grep -q "set_title(\"$caption\")" "$work/wayland.log" && return 0
+        kill -0 "$qb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    grep -q "set_title(\"$caption\")" "$work/wayland.log" ||
+        fail "$1: no Wayland window; printed $(head -c 80 "$work/qb.out")"
+}
+
 # An X display that does not answer is passed over for Wayland as well.
 : >"$work/wayland.log"
 env DISPLAY=:4999 WAYLAND_DISPLAY=quillbox-wayland SDL_VIDEODRIVER=x11 WAYLAND_DEBUG=1 \
     IMGUI_DIALOG_CAPTION="$caption" "$qb" --show-message "$report" >"$work/qb.out" \
     2>"$work/wayland.log" &
 qb_pid=$!
-for _ in $(seq 100); do
-    grep -q "set_title(\"$caption\")" "$work/wayland.log" && break
-    kill -0 "$qb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-grep -q "set_title(\"$caption\")" "$work/wayland.log" ||
-    fail "with a dead X display: no Wayland window; printed $(head -c 80 "$work/qb.out")"
+wayland_window_titled "with a dead X display"
 kill "$qb_pid"
 wait "$qb_pid" 2>/dev/null
 
@@ -153,12 +160,6 @@ os.execvp(sys.argv[2], sys.argv[2:])' "$XDG_RUNTIME_DIR/quillbox-wayland" \
     IMGUI_DIALOG_CAPTION="$caption" "$qb" --show-message "$report" >"$work/qb.out" \
     2>"$work/wayland.log" &
 qb_pid=$!
-for _ in $(seq 100); do
-    grep -q "set_title(\"$caption\")" "$work/wayland.log" && break
-    kill -0 "$qb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-grep -q "set_title(\"$caption\")" "$work/wayland.log" ||
-    fail "with WAYLAND_SOCKET: no Wayland window; printed $(head -c 80 "$work/qb.out")"
+wayland_window_titled "with WAYLAND_SOCKET"
 kill "$qb_pid"
 echo "ok: $scenario"

@@ -25,10 +25,9 @@ shoot "$id" "$artefacts/whole-program.png" || fail "dialog stays blank"
 ink=$(text_ink "$artefacts/whole-program.png")
 awk -v ink="$ink" 'BEGIN { exit !(ink > 0.005) }' || fail "no text in the dialog ($ink)"
 
-eval "$(xdotool getwindowgeometry --shell "$id")"
 got=""
 for _ in $(seq 30); do
-    xdotool windowraise "$id" mousemove --window "$id" $((WIDTH - 154)) $((HEIGHT - 30)) click 1
+    click_button Copy
     sleep 0.2
     got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
     [[ $got == "OS DEVICE NAME: "* ]] && break
@@ -38,10 +37,10 @@ done
 
 pipe_open=no
 for _ in $(seq 50); do
-    if ls -l "/proc/$qb_pid/fd" 2>/dev/null | grep -q "/tmp/IMGUI_DIALOG_PIPE_$tool_pid\$"; then
-        pipe_open=yes
-        break
-    fi
+    for fd in "/proc/$qb_pid/fd"/*; do
+        [[ $(readlink "$fd" 2>/dev/null) == "/tmp/IMGUI_DIALOG_PIPE_$tool_pid" ]] && pipe_open=yes
+    done
+    [[ $pipe_open == yes ]] && break
     sleep 0.1
 done
 [[ $pipe_open == yes ]] || fail "the dialog does not read the live pipe"

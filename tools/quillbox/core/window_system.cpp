@@ -88,4 +88,9 @@ std::optional<std::string> latin1_from_utf8(std::string_view utf8) {
     return out;
 }
 
+bool is_sdl2_compat(int major, int minor, int patch) {
+    static_cast<void>(minor);
+    return major == 2 && patch >= 50;
+}
+
 } // namespace about::quillbox

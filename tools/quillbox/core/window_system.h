@@ -24,6 +24,12 @@ std::vector<std::string> video_driver_attempts(std::string_view requested, bool 
 // unset, SDL's own choice), so that whether it can must be known first.
 bool may_open_wayland(std::string_view drivers);
 
+// Whether the SDL 2 that runs, by the version SDL_GetVersion gives, is
+// sdl2-compat: SDL 3 under SDL 2's interface, whose releases number their
+// patch level from 50 on (2.30.50, 2.32.56). It sizes Wayland windows in
+// pixels, draws its own way and loads SDL 3 besides.
+bool is_sdl2_compat(int major, int minor, int patch);
+
 // The text in ISO 8859-1 (Latin-1), byte for byte, when it is well-formed
 // UTF-8 whose every character is in that set: the STRING type of X11's
 // WM_NAME holds nothing else. Nothing otherwise.

@@ -1,5 +1,7 @@
 #include "display/display_session.h"
 
+#include "core/window_system.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -16,14 +18,13 @@ std::optional<SDL_SysWMinfo> x11_info(SDL_Window* window) {
     return info;
 }
 
-// Where SDL 3 runs under SDL 2's interface (sdl2-compat, which numbers its
-// releases from 2.x.50 on), its Wayland windows are sized in pixels, and the
-// DPI it gives a display is its display scale times 96. SDL 2's own DPI is the
-// screen's physical one, which says nothing of the desktop's scale.
+// Where SDL 3 runs under SDL 2's interface (sdl2-compat), its Wayland windows are sized in pixels,
+// and the DPI it gives a display is its display scale times 96. SDL 2's own DPI is the screen's
+// physical one, which says nothing of the desktop's scale.
 std::optional<double> display_scale_dpi(SDL_Window* window) {
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    if (linked.patch < 50) {
+    if (!is_sdl2_compat(linked.major, linked.minor, linked.patch)) {
         return std::nullopt;
     }
     float dpi = 0;

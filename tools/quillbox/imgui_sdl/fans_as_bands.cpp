@@ -77,8 +77,38 @@ void span_at(const std::vector<ImVec2>& polygon, float y, float& left, float& ri
 
 } // namespace
 
-bool fans_as_bands::draw(SDL_Renderer* renderer, SDL_Texture* texture, const ImDrawVert* vertices,
-                         int vertex_count, const ImDrawIdx* indices, int index_count) {
+void fans_as_bands::add_quad(ImDrawVert paint, ImVec2 top_left, ImVec2 top_right,
+                             ImVec2 bottom_right, ImVec2 bottom_left) {
+    const int base = int(vertices_.size());
+    for (const ImVec2 corner : {top_left, top_right, bottom_right, bottom_left}) {
+        paint.pos = corner;
+        vertices_.push_back(paint);
+    }
+    indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+bool fans_as_bands::cut_out_middle(const ImDrawVert& paint, float top, float bottom, float top_left,
+                                   float top_right, float bottom_right, float bottom_left) {
+    // The corners as SDL cuts them to whole pixels.
+    const auto whole = [](float at) { return float(static_cast<int>(at)); };
+    top = whole(top);
+    bottom = whole(bottom);
+    top_left = whole(top_left);
+    top_right = whole(top_right);
+    bottom_right = whole(bottom_right);
+    bottom_left = whole(bottom_left);
+    const float left = std::max(top_left, bottom_left), right = std::min(top_right, bottom_right);
+    if (!(top < bottom && left < right)) {
+        return false;
+    }
+    add_quad(paint, {top_left, top}, {left, top}, {left, bottom}, {bottom_left, bottom});
+    add_quad(paint, {left, top}, {right, top}, {right, bottom}, {left, bottom});
+    add_quad(paint, {right, top}, {top_right, top}, {bottom_right, bottom}, {right, bottom});
+    return true;
+}
+
+bool fans_as_bands::band(const ImDrawVert* vertices, int vertex_count, const ImDrawIdx* indices,
+                         int index_count, bool whole_pixels) {
     const int triangles = index_count / 3;
     bool any = false;
     for (int start = 0; start < triangles && !any;) {
@@ -133,6 +163,11 @@ bool fans_as_bands::draw(SDL_Renderer* renderer, SDL_Texture* texture, const ImD
                 top = std::floor(top);
                 bottom = std::floor(bottom);
             }
+            if (!rectangle && whole_pixels &&
+                cut_out_middle(paint, top, bottom, top_left, top_right, bottom_right,
+                               bottom_left)) {
+                continue;
+            }
             const int base = int(vertices_.size());
             for (const ImVec2 corner :
                  {ImVec2{top_left, top}, ImVec2{top_right, top}, ImVec2{bottom_right, bottom},
@@ -153,11 +188,6 @@ bool fans_as_bands::draw(SDL_Renderer* renderer, SDL_Texture* texture, const ImD
         indices_.insert(indices_.end(), second_halves_.begin(), second_halves_.end());
         second_halves_.clear();
     }
-    const ImDrawVert* first = vertices_.data();
-    SDL_RenderGeometryRaw(renderer, texture, &first->pos.x, int(sizeof(ImDrawVert)),
-                          reinterpret_cast<const SDL_Color*>(&first->col), int(sizeof(ImDrawVert)),
-                          &first->uv.x, int(sizeof(ImDrawVert)), int(vertices_.size()),
-                          indices_.data(), int(indices_.size()), int(sizeof(int)));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "imgui_sdl/imgui_sdl.h"
 
+#include "core/window_system.h"
 #include "imgui_sdl/imgui_compat.h"
 #include "imgui_sdl/input.h"
 
@@ -89,6 +90,13 @@ imgui_sdl::imgui_sdl(SDL_Window* window, SDL_Renderer* renderer)
     last_frame_ = SDL_GetPerformanceCounter();
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    // The rectangles drawn as copies and fills, and the bands cut at whole
+    // pixels, reproduce what SDL 2's own software renderer draws; SDL 3 under
+    // sdl2-compat draws triangles and rectangles its own way, and gets the
+    // triangles as they are.
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    sdl2_software_ = software_ && !is_sdl2_compat(linked.major, linked.minor, linked.patch);
 }
 
 imgui_sdl::~imgui_sdl() {
@@ -113,7 +121,8 @@ imgui_sdl::~imgui_sdl() {
             SDL_FreeCursor(cursor);
         }
     }
-    io.BackendFlags &= ~ImGuiBackendFlags_HasMouseCursors;
+    io.BackendFlags &=
+        ~(ImGuiBackendFlags_HasMouseCursors | ImGuiBackendFlags_RendererHasVtxOffset);
     io.BackendPlatformName = nullptr;
     io.BackendRendererName = nullptr;
 }
@@ -258,6 +267,20 @@ void place_vertices(ImDrawData* data) {
 
 } // namespace
 
+template <class Index>
+void imgui_sdl::draw_triangles(SDL_Texture* texture, const ImDrawVert* vertices, int vertex_count,
+                               const Index* indices, int index_count) {
+    if (sdl2_software_) {
+        blits_.draw(renderer_, texture, vertices, vertex_count, indices, index_count);
+        return;
+    }
+    // ImDrawVert's colour is R, G, B, A in memory, as SDL_Color.
+    SDL_RenderGeometryRaw(renderer_, texture, &vertices->pos.x, int(sizeof(ImDrawVert)),
+                          reinterpret_cast<const SDL_Color*>(&vertices->col),
+                          int(sizeof(ImDrawVert)), &vertices->uv.x, int(sizeof(ImDrawVert)),
+                          vertex_count, indices, index_count, int(sizeof(Index)));
+}
+
 void imgui_sdl::render(ImDrawData* data) {
     update_cursor();
     if (!data || data->DisplaySize.x <= 0 || data->DisplaySize.y <= 0) {
@@ -294,16 +317,15 @@ void imgui_sdl::render(ImDrawData* data) {
             const ImDrawVert* first = vertices + cmd.VtxOffset;
             const int vertex_count = list->VtxBuffer.Size - int(cmd.VtxOffset);
             SDL_Texture* texture = sdl_texture(cmd.GetTexID());
-            if (software_ && banded_.draw(renderer_, texture, first, vertex_count,
-                                          indices + cmd.IdxOffset, int(cmd.ElemCount))) {
-                continue;
+            const ImDrawIdx* command_indices = indices + cmd.IdxOffset;
+            const bool whole_pixels = sdl2_software_ && scale.x == 1.0f && scale.y == 1.0f;
+            if (software_ && banded_.band(first, vertex_count, command_indices, int(cmd.ElemCount),
+                                          whole_pixels)) {
+                draw_triangles(texture, banded_.vertices().data(), int(banded_.vertices().size()),
+                               banded_.indices().data(), int(banded_.indices().size()));
+            } else {
+                draw_triangles(texture, first, vertex_count, command_indices, int(cmd.ElemCount));
             }
-            // ImDrawVert's colour is R, G, B, A in memory, as SDL_Color.
-            SDL_RenderGeometryRaw(renderer_, texture, &first->pos.x, int(sizeof(ImDrawVert)),
-                                  reinterpret_cast<const SDL_Color*>(&first->col),
-                                  int(sizeof(ImDrawVert)), &first->uv.x, int(sizeof(ImDrawVert)),
-                                  vertex_count, indices + cmd.IdxOffset, int(cmd.ElemCount),
-                                  int(sizeof(ImDrawIdx)));
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "imgui_sdl/fans_as_bands.h"
+#include "imgui_sdl/imgui_compat.h"
+#include "imgui_sdl/rectangles_as_blits.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -47,11 +49,17 @@ class imgui_sdl {
   private:
     struct input_state;
     void update_textures(ImDrawData* data);
+    // One command's triangles (Dear ImGui's indices, or those of the bands).
+    template <class Index>
+    void draw_triangles(SDL_Texture* texture, const ImDrawVert* vertices, int vertex_count,
+                        const Index* indices, int index_count);
     void update_cursor();
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
-    SDL_Texture* font_texture_ = nullptr; // before 1.92: the one font atlas
+#if !QUILLBOX_IMGUI_DYNAMIC_TEXTURES
+    SDL_Texture* font_texture_ = nullptr; // the one font atlas
+#endif
     Uint64 last_frame_ = 0;
     SDL_Cursor* cursors_[ImGuiMouseCursor_COUNT] = {};
     int shown_cursor_ = ImGuiMouseCursor_Arrow;
@@ -59,7 +67,10 @@ class imgui_sdl {
     int buttons_held_ = 0;
     bool ready_ = false;
     bool software_ = false;
-    fans_as_bands banded_; // for the software renderer
+    bool sdl2_software_ = false; // SDL 2's own software renderer
+    // For the software renderer.
+    fans_as_bands banded_;
+    rectangles_as_blits blits_;
 };
 
 } // namespace about::quillbox

@@ -46,6 +46,15 @@ TEST(QuillboxWindowSystem, MayOpenWayland) {
     }
 }
 
+TEST(QuillboxWindowSystem, IsSdl2Compat) {
+    EXPECT_FALSE(is_sdl2_compat(2, 26, 5));  // Debian 12's SDL 2
+    EXPECT_FALSE(is_sdl2_compat(2, 32, 4));  // Debian 13's
+    EXPECT_FALSE(is_sdl2_compat(2, 30, 49)); // the last patch level SDL 2 may reach
+    EXPECT_TRUE(is_sdl2_compat(2, 30, 50));  // sdl2-compat's first release
+    EXPECT_TRUE(is_sdl2_compat(2, 32, 56));  // sid's
+    EXPECT_FALSE(is_sdl2_compat(3, 2, 50));  // SDL 3 itself, not through SDL 2's interface
+}
+
 TEST(QuillboxWindowSystem, Latin1FromUtf8) {
     using opt = std::optional<std::string>;
     struct row {
