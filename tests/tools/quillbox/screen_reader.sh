@@ -98,11 +98,21 @@ read -r dx dy dw dh < <(sed -n 1p <<<"$tree" | awk -F'|' '{ gsub(",", " ", $6); 
 read -r ox oy ow oh < <(sed -n $((n + 2))p <<<"$tree" | awk -F'|' '{ gsub(",", " ", $6); print $6 }')
 ((dw > 0 && ow > 0 && ox >= dx && oy >= dy && ox + ow <= dx + dw && oy + oh <= dy + dh)) ||
     fail "OK's box $ox,$oy,${ow}x$oh is not inside the dialog's $dx,$dy,${dw}x$dh"
+# Each line's own box: the gap above a new group (OS, then CPU) is larger
+# than between two lines of one group.
+line_y() { sed -n "$(($1 + 2))p" <<<"$tree" | awk -F'|' '{ split($6, b, ","); print b[2] }'; }
+(($(line_y 2) - $(line_y 1) > $(line_y 1) - $(line_y 0))) ||
+    fail "no group gap in the lines' boxes: $(line_y 0), $(line_y 1), $(line_y 2)"
 geometry=$(xdotool getwindowgeometry --shell "$(find_window "$caption")")
 eval "$geometry"
 ((dx == X && dy == Y && dw == WIDTH && dh == HEIGHT)) ||
     fail "the dialog's box $dx,$dy,${dw}x$dh is not the window's $X,$Y,${WIDTH}x$HEIGHT"
 
+# Ctrl+A selects the whole text: each line says so, its whole text selected.
+xdotool windowfocus --sync "$(find_window "$caption")" key ctrl+a
+got=$(/usr/bin/python3 "$client" selection "$caption" 2) || fail "Ctrl+A: no selection in line 3"
+want="CPU PROCESSOR: Test CPU @ 3.00GHz"
+[[ $got == "0,${#want}|$want" ]] || fail "Ctrl+A: line 3's selection is $got"
 # A live update through the pipe reaches the line it changes (the fifth).
 send "${report/1.50 GB/2.75 GB}"
 /usr/bin/python3 "$client" wait-name "$caption" 4 "RANDOM-ACCESS MEMORY USED: 2.75 GB" ||

@@ -9,6 +9,8 @@
 #   press CAPTION BUTTON    does the named button's first action
 #   wait-name CAPTION INDEX NAME   waits until the dialog's child INDEX is so named
 #   wait-app NAME           waits until an application of that name is on the desktop
+#   selection CAPTION INDEX waits until the dialog's child INDEX has a selection,
+#                           and prints it as "START,END|TEXT"
 # Each waits up to 10 s for the dialog to appear; status 1 when it does not
 # (or the wait fails), 0 otherwise.
 import sys
@@ -111,6 +113,19 @@ def main(argv):
                 return 0
             time.sleep(0.1)
         print("child %d is named %r" % (index, child.get_name() if child else None), file=sys.stderr)
+        return 1
+    if command == "selection":
+        index = int(argv[3])
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            child = dialog.get_child_at_index(index)
+            if child is not None and Atspi.Text.get_n_selections(child) > 0:
+                part = Atspi.Text.get_selection(child, 0)
+                text = Atspi.Text.get_text(child, part.start_offset, part.end_offset)
+                print("%d,%d|%s" % (part.start_offset, part.end_offset, text))
+                return 0
+            time.sleep(0.1)
+        print("child %d has no selection" % index, file=sys.stderr)
         return 1
     print("unknown command %r" % command, file=sys.stderr)
     return 2

@@ -18,7 +18,7 @@ extern "C" {
 
 /* Raised whenever the structures below change, so that a window and a module
  * of different builds never misread each other. */
-#define QUILLBOX_ACCESS_VERSION 2
+#define QUILLBOX_ACCESS_VERSION 3
 /* The module's one exported symbol: a function of type quillbox_access_entry_fn. */
 #define QUILLBOX_ACCESS_ENTRY "quillbox_access_entry"
 
@@ -55,6 +55,15 @@ struct quillbox_access_snapshot {
      * in characters. With the focus on the text, that line is what has it. */
     int caret_line;
     int caret_column;
+    /* Each line's top, relative to the window (line_count of them, read
+     * before publish returns); none: the lines follow each other line_height
+     * apart from text_area.y. */
+    const int* line_tops;
+    int line_count;
+    /* What is selected in the text, from its start to its stop as (line,
+     * column in characters); start equal to stop: nothing. */
+    int selection_start_line, selection_start_column;
+    int selection_stop_line, selection_stop_column;
 };
 
 typedef void (*quillbox_access_action_fn)(void* context, int action);

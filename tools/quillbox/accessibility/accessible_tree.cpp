@@ -41,6 +41,9 @@ struct shown {
     int focus = QUILLBOX_ACCESS_FOCUS_NONE;
     bool active = false;
     int caret_line = 0, caret_column = 0;
+    std::vector<int> line_tops; // one a line, relative to the window; empty: evenly spaced
+    int selection_start_line = 0, selection_start_column = 0;
+    int selection_stop_line = 0, selection_stop_column = 0;
 };
 
 enum node_kind { kind_application, kind_dialog, kind_line, kind_copy, kind_ok };
@@ -247,9 +250,12 @@ quillbox_access_rect window_box(const QbNode* node) {
     switch (node->kind) {
     case kind_dialog:
         return {0, 0, s.window.width, s.window.height};
-    case kind_line:
-        return {s.text_area.x, s.text_area.y + node->index * s.line_height, s.text_area.width,
-                s.line_height};
+    case kind_line: {
+        const auto index = std::size_t(node->index);
+        const int top = index < s.line_tops.size() ? s.line_tops[index]
+                                                   : s.text_area.y + node->index * s.line_height;
+        return {s.text_area.x, top, s.text_area.width, s.line_height};
+    }
     case kind_copy:
         return s.copy;
     case kind_ok:
@@ -390,14 +396,38 @@ gint text_caret_offset(AtkText* text) {
     return std::clamp(s.caret_column, 0, text_character_count(text));
 }
 
-gint text_n_selections(AtkText*) {
-    return 0;
+// The part of line `index` (`length` characters) that is selected: [first,
+// second), empty when none is.
+std::pair<gint, gint> selected_part(const shown& s, int index, gint length) {
+    const bool nothing = s.selection_start_line == s.selection_stop_line &&
+                         s.selection_start_column == s.selection_stop_column;
+    if (nothing || index < s.selection_start_line || index > s.selection_stop_line) {
+        return {0, 0};
+    }
+    const gint from = index == s.selection_start_line ? s.selection_start_column : 0;
+    const gint to = index == s.selection_stop_line ? s.selection_stop_column : length;
+    const gint first = std::clamp(from, 0, length);
+    const gint second = std::clamp(to, 0, length);
+    return first < second ? std::pair{first, second} : std::pair{0, 0};
 }
 
-gchar* text_selection(AtkText*, gint, gint* start_offset, gint* end_offset) {
-    *start_offset = 0;
-    *end_offset = 0;
-    return nullptr;
+gint text_n_selections(AtkText* text) {
+    const auto [first, second] =
+        selected_part(state->current, node_of(text)->index, text_character_count(text));
+    return first < second ? 1 : 0;
+}
+
+gchar* text_selection(AtkText* text, gint n, gint* start_offset, gint* end_offset) {
+    const auto [first, second] =
+        selected_part(state->current, node_of(text)->index, text_character_count(text));
+    if (n != 0 || first >= second) {
+        *start_offset = 0;
+        *end_offset = 0;
+        return nullptr;
+    }
+    *start_offset = first;
+    *end_offset = second;
+    return line_slice(line_text(text), first, second);
 }
 
 AtkAttributeSet* text_run_attributes(AtkText* text, gint, gint* start_offset, gint* end_offset) {
@@ -601,6 +631,22 @@ void take(shown next) {
         g_signal_emit_by_name(state->dialog, "bounds-changed", &box);
     }
     const bool caret_moved = next.caret_line != s.caret_line || next.caret_column != s.caret_column;
+    s.line_tops = std::move(next.line_tops);
+    // The lines whose selected part changes say so, after the change.
+    std::vector<std::pair<gint, gint>> was_selected;
+    for (std::size_t i = 0; i < state->lines.size(); ++i) {
+        was_selected.push_back(selected_part(s, int(i), line_length(s.lines[i])));
+    }
+    s.selection_start_line = next.selection_start_line;
+    s.selection_start_column = next.selection_start_column;
+    s.selection_stop_line = next.selection_stop_line;
+    s.selection_stop_column = next.selection_stop_column;
+    std::vector<AtkObject*> selection_changed;
+    for (std::size_t i = 0; i < state->lines.size(); ++i) {
+        if (selected_part(s, int(i), line_length(s.lines[i])) != was_selected[i]) {
+            selection_changed.push_back(state->lines[i]);
+        }
+    }
     s.focus = next.focus;
     s.active = next.active;
     s.caret_line = next.caret_line;
@@ -609,6 +655,9 @@ void take(shown next) {
         return;
     }
     announce();
+    for (AtkObject* line : selection_changed) {
+        g_signal_emit_by_name(line, "text-selection-changed");
+    }
     // After the focus: a screen reader follows the caret of what has it.
     AtkObject* focused = focused_object();
     if (caret_moved && focused && s.focus == QUILLBOX_ACCESS_FOCUS_TEXT) {
@@ -716,6 +765,13 @@ void publish(const quillbox_access_snapshot* snapshot) {
     next.active = snapshot->active != 0;
     next.caret_line = snapshot->caret_line;
     next.caret_column = snapshot->caret_column;
+    if (snapshot->line_tops && snapshot->line_count > 0) {
+        next.line_tops.assign(snapshot->line_tops, snapshot->line_tops + snapshot->line_count);
+    }
+    next.selection_start_line = snapshot->selection_start_line;
+    next.selection_start_column = snapshot->selection_start_column;
+    next.selection_stop_line = snapshot->selection_stop_line;
+    next.selection_stop_column = snapshot->selection_stop_column;
     const std::lock_guard hold(state->lock);
     state->pending = std::move(next);
     if (state->context && !state->apply_scheduled) {

@@ -3,6 +3,7 @@
 #include "accessibility/bus_address.h"
 #include "accessibility/own_directory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dbus/dbus.h>
@@ -226,7 +227,13 @@ void accessibility_module::publish(const quillbox_access_snapshot& snapshot) {
                same_rect(last.copy_button, snapshot.copy_button) &&
                same_rect(last.ok_button, snapshot.ok_button) && last.focus == snapshot.focus &&
                last.active == snapshot.active && last.caret_line == snapshot.caret_line &&
-               last.caret_column == snapshot.caret_column;
+               last.caret_column == snapshot.caret_column &&
+               last.selection_start_line == snapshot.selection_start_line &&
+               last.selection_start_column == snapshot.selection_start_column &&
+               last.selection_stop_line == snapshot.selection_stop_line &&
+               last.selection_stop_column == snapshot.selection_stop_column &&
+               std::equal(line_tops_.begin(), line_tops_.end(), snapshot.line_tops,
+                          snapshot.line_tops + std::max(snapshot.line_count, 0));
     };
     if (last_ && same(*last_)) {
         return;
@@ -234,10 +241,13 @@ void accessibility_module::publish(const quillbox_access_snapshot& snapshot) {
     caption_ = snapshot.caption;
     text_ = snapshot.text;
     copy_label_ = snapshot.copy_label;
+    line_tops_.assign(snapshot.line_tops, snapshot.line_tops + std::max(snapshot.line_count, 0));
     last_ = snapshot;
     last_->caption = caption_.c_str();
     last_->text = text_.c_str();
     last_->copy_label = copy_label_.c_str();
+    last_->line_tops = line_tops_.data();
+    last_->line_count = int(line_tops_.size());
     module_->publish(&*last_);
 }
 

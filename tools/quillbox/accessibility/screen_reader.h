@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace about::quillbox {
 
@@ -45,6 +46,7 @@ class accessibility_module {
     const quillbox_access_module* module_ = nullptr;
     // The last snapshot published, its texts held here.
     std::string caption_, text_, copy_label_;
+    std::vector<int> line_tops_;
     std::optional<quillbox_access_snapshot> last_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace about::quillbox {
 namespace {
@@ -62,6 +63,17 @@ void access_link::publish(const access_view& view, SDL_Window* window, float pix
     snapshot.active = view.active ? 1 : 0;
     snapshot.caret_line = view.caret_line;
     snapshot.caret_column = view.caret_column;
+    std::vector<int> tops;
+    tops.reserve(view.line_tops.size());
+    for (const float top : view.line_tops) {
+        tops.push_back(units(top, pixels_per_unit));
+    }
+    snapshot.line_tops = tops.data();
+    snapshot.line_count = int(tops.size());
+    snapshot.selection_start_line = view.selection_start_line;
+    snapshot.selection_start_column = view.selection_start_column;
+    snapshot.selection_stop_line = view.selection_stop_line;
+    snapshot.selection_stop_column = view.selection_stop_column;
     module_.publish(snapshot);
 }
 

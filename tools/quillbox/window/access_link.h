@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 #include <string>
+#include <vector>
 
 namespace about::quillbox {
 
@@ -24,6 +25,9 @@ struct access_view {
     int focus = QUILLBOX_ACCESS_FOCUS_NONE; // a quillbox_access_focus
     bool active = false;                    // the window has the keyboard's focus
     int caret_line = 0, caret_column = 0;   // the text's caret (column in characters)
+    std::vector<float> line_tops{};         // each line's top; empty: `line_height` apart
+    int selection_start_line = 0, selection_start_column = 0; // as the caret's
+    int selection_stop_line = 0, selection_stop_column = 0;
 };
 
 class access_link {

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -470,12 +471,13 @@ void publish_view(const window_context& context, const dialog_state& state,
     if (!access.started()) {
         return;
     }
-    const extent padding = context.layout.style.frame_padding;
+    const text_page& page = state.view.page;
+    // The lines as the text view last drew them (scrolled as it is): each
+    // line's top, the first line's left, the region's room to its right.
+    const ImVec2 origin = state.view.text_origin;
     const layout_box& area = state.drawn.message_area;
-    // The lines start inside the field's frame (Dear ImGui's scrolling aside).
-    const layout_box lines{area.x + padding.width, area.y + padding.height,
-                           std::max(area.width - 2 * padding.width, 0.0f),
-                           std::max(area.height - 2 * padding.height, 0.0f)};
+    const layout_box lines{origin.x, origin.y, std::max(area.x + area.width - origin.x, 0.0f),
+                           page.metrics.line_height};
     // The message as shown: without its final line feed.
     std::string_view shown = state.text;
     if (!shown.empty() && shown.back() == '\n') {
@@ -484,21 +486,29 @@ void publish_view(const window_context& context, const dialog_state& state,
     access_view view{settings.caption,
                      std::string(shown),
                      lines,
-                     context.layout.measure("").height,
+                     page.metrics.line_height,
                      state.drawn.copy_button,
                      state.drawn.ok_button,
                      state.copied_until.has_value(),
                      access_focus(state.focus),
                      state.window_active};
-    // The caret's line, and its place there in characters (UTF-8's lead bytes).
-    const text_page& page = state.view.page;
-    const std::size_t caret = std::min(state.view.selection.caret, page.message.size());
-    const std::size_t line = line_of(page, caret);
-    view.caret_line = int(line);
-    const std::size_t begin = page.view.lines[line].begin;
-    view.caret_column = int(std::count_if(page.message.begin() + std::ptrdiff_t(begin),
-                                          page.message.begin() + std::ptrdiff_t(caret),
-                                          [](char c) { return (c & 0xc0) != 0x80; }));
+    for (const line_place& place : page.places) {
+        view.line_tops.push_back(origin.y + place.y);
+    }
+    // A place in the message as (line, column in characters: UTF-8's lead bytes).
+    const auto line_and_column = [&](std::size_t offset) {
+        offset = std::min(offset, page.message.size());
+        const std::size_t line = line_of(page, offset);
+        const auto begin = page.message.begin() + std::ptrdiff_t(page.view.lines[line].begin);
+        const auto column = std::count_if(begin, page.message.begin() + std::ptrdiff_t(offset),
+                                          [](char c) { return (c & 0xc0) != 0x80; });
+        return std::pair{int(line), int(column)};
+    };
+    std::tie(view.caret_line, view.caret_column) = line_and_column(state.view.selection.caret);
+    std::tie(view.selection_start_line, view.selection_start_column) =
+        line_and_column(state.view.selection.start());
+    std::tie(view.selection_stop_line, view.selection_stop_column) =
+        line_and_column(state.view.selection.stop());
     access.publish(view, surface.window, ratio(context, surface.window), context.on_x11);
 }
 
