@@ -74,6 +74,10 @@ else()
     set(CPACK_ABOUT_PROGRAMS_DEPENDS "libsdl2-2.0-0, libgl1")
 endif()
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+# quillbox's screen-reader module is loaded only when a screen reader is on:
+# the AT-SPI bridge and what else it links are recommended, not required
+# (dpkg-shlibdeps names them as this system packages them).
+set(CPACK_ABOUT_PROGRAMS_RECOMMENDED "/quillbox/quillbox-access[.]so$")
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
     "show the operating system, processor, memory and graphics
 about-this-computer shows what this computer is: its operating system,

@@ -11,8 +11,8 @@ configure_check.py port SOURCE HOST_CXX HOST_LIBRARY_ARCHITECTURE
     Configures as packaging/freebsd/Makefile does by default (its CMAKE_ARGS,
     CMAKE_ON, CMAKE_OFF and its default options' CMAKE_ON, prefix /usr/local),
     installs the component "programs" into a
-    staging directory (stand-in executables in place of the programs, which
-    are not built) and checks that packaging/freebsd/pkg-plist lists exactly
+    staging directory (stand-in executables in place of the programs and
+    quillbox's module, which are not built) and checks that packaging/freebsd/pkg-plist lists exactly
     what was installed, and that the SDL is pinned (and a misspelt pin
     refused). Where this system has no SDL 3, a stand-in CMake package of it
     (headers are all the configure looks at) takes its place.
@@ -134,10 +134,13 @@ def sdl3_stand_in(scratch):
     return [f"-DSDL3_DIR={package}"]
 
 
-def plist_entries(path):
+def plist_entries(path, options):
+    """The plist's files as installed with `options` on (their %%OPTION%% lines kept)."""
     entries = set()
     for line in path.read_text().splitlines():
-        if line and not line.startswith("@"):
+        for option in options:
+            line = line.replace(f"%%{option}%%", "")
+        if line and not line.startswith("@") and "%%" not in line.replace("%%DOCSDIR%%", ""):
             entries.add(line.replace("%%DOCSDIR%%", "share/doc/about-this-computer"))
     return entries
 
@@ -157,6 +160,8 @@ def check_port(source, host_cxx, architecture):
             failures.append(f"the port's option {choice} does not set {pin}")
     for option in variables.get("OPTIONS_DEFAULT", "").split():
         arguments += variables.get(f"{option}_CMAKE_ON", "").split()
+        arguments += [f"-D{name}:BOOL=ON" for name in
+                      variables.get(f"{option}_CMAKE_BOOL", "").split()]
     # The tool's probe on SDL 3 by default, quillbox on SDL 2 whatever the option.
     defaults = variables.get("OPTIONS_DEFAULT", "").split()
     if defaults.count("SDL3") != 1 or "SDL2" in defaults or \
@@ -183,6 +188,10 @@ def check_port(source, host_cxx, architecture):
                        capture_output=True, check=True)
         for program in ["about-this-computer", "quillbox"]:
             shutil.copy("/bin/true", build / "bin" / program)
+        # And quillbox's screen-reader module (the port's ATSPI option).
+        module = build / "lib" / "quillbox" / "quillbox-access.so"
+        module.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy("/bin/true", module)
         subprocess.run(["cmake", "--install", str(build), "--component", "programs"],
                        env={"DESTDIR": str(stage), "PATH": "/usr/bin:/bin"},
                        capture_output=True, check=True)
@@ -195,7 +204,7 @@ def check_port(source, host_cxx, architecture):
                                  must_work=False)
         if code == 0 or "ABOUT_SDL" not in errors:
             failures.append("ABOUT_SDL=sdl2 did not stop the configure")
-    listed = plist_entries(port / "pkg-plist")
+    listed = plist_entries(port / "pkg-plist", variables.get("OPTIONS_DEFAULT", "").split())
     for entry in sorted(installed - listed):
         failures.append(f"installed but not in pkg-plist: {entry}")
     for entry in sorted(listed - installed):
@@ -226,11 +235,16 @@ def library_name(soname):
 
 
 def declared_libraries(variables, option):
-    """The libraries the port declares when the SDL option is `option`."""
+    """The libraries the port declares when the SDL option is `option` (with its
+    other default options on)."""
     declared = set()
     uses = {name: variables.get(name, "").split() for name, _ in USE_LIBRARIES}
     depends = variables.get("LIB_DEPENDS", "").split()
     depends += variables.get(f"{option}_LIB_DEPENDS", "").split()
+    sdl_choices = variables.get("OPTIONS_SINGLE_SDL", "").split()
+    for other in variables.get("OPTIONS_DEFAULT", "").split():
+        if other not in sdl_choices:
+            depends += variables.get(f"{other}_LIB_DEPENDS", "").split()
     for assignment in variables.get(f"{option}_USE", "").split():
         name, _, value = assignment.partition("=")
         uses.setdefault(f"USE_{name}", []).extend(value.split(","))

@@ -41,6 +41,7 @@ TOOL_RANKS = {
         "display": 2,
         "clipboard": 2,
         "imgui_sdl": 2,
+        "accessibility": 2,
         "window": 3,
         ".": 4,
     },

@@ -32,6 +32,8 @@ CASES = [
      {"tools/quillbox/window/message_view.h": "text_view/layout.h"}, 0),
     ("quillbox's window includes Dear ImGui's link",
      {"tools/quillbox/window/dialog_surface.h": "imgui_sdl/imgui_sdl.h"}, 0),
+    ("quillbox's window includes the screen reader's check",
+     {"tools/quillbox/window/access_link.h": "accessibility/screen_reader.h"}, 0),
     ("a system header in <>", {"src/report/report.cpp": "<string>"}, 0),
     ("a tool includes a dependency's header", {"tools/quillbox/main.cpp": "<SDL.h>"}, 0),
     ("the report reached from the updater's layer upwards",
@@ -63,6 +65,8 @@ CASES = [
      {"tools/quillbox/terminal/terminal.cpp": "window/dialog_window.h"}, 1),
     ("Dear ImGui's link includes the window",
      {"tools/quillbox/imgui_sdl/imgui_sdl.cpp": "window/dialog_window.h"}, 1),
+    ("the screen reader's module includes the window",
+     {"tools/quillbox/accessibility/accessible_tree.cpp": "window/dialog_window.h"}, 1),
     ("the display includes the clipboard, a layer of the same rank",
      {"tools/quillbox/display/x11_names.cpp": "clipboard/clipboard_keeper.h"}, 1),
     ("the text view includes the window",
@@ -79,7 +83,7 @@ HEADERS = ["report/report.h", "util/fs/path.h", "probes/probe.h", "kernel/kernel
            "elsewhere/thing.h"]
 QUILLBOX_HEADERS = ["core/settings.h", "core/command_line.h", "clipboard/clipboard_keeper.h",
                     "window/dialog_window.h", "imgui_sdl/imgui_sdl.h", "main_parts.h",
-                    "text_view/layout.h"]
+                    "accessibility/screen_reader.h", "text_view/layout.h"]
 
 
 def run(case_files):

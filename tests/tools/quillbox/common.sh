@@ -422,3 +422,15 @@ common_scale_and_wayland_scale() {
     near() { awk -v g="$1" -v w="$2" 'BEGIN { exit !(w > 0 && g / w > 0.94 && g / w < 1.06) }'; }
     lines=$'OS DEVICE NAME: testbox\nCPU PROCESSOR: Test CPU @ 3.00GHz\nRANDOM-ACCESS MEMORY TOTAL: 16 GB\n'
 }
+
+# find_atspi_launcher: the accessibility bus's launcher (at-spi2-core) in
+# $launcher, where Debian and FreeBSD put it; the scenario is skipped without.
+find_atspi_launcher() {
+    local candidate
+    launcher=""
+    for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher \
+        /usr/local/libexec/at-spi-bus-launcher; do
+        [[ -x $candidate ]] && launcher=$candidate && return 0
+    done
+    skip "no at-spi-bus-launcher (scripts/ensure-packages test: at-spi2-core)"
+}

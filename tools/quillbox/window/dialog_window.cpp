@@ -8,6 +8,7 @@
 #include "display/x11_names.h"
 #include "imgui_sdl/imgui_compat.h"
 #include "text_view/focus.h"
+#include "window/access_link.h"
 #include "window/dialog_layout.h"
 #include "window/dialog_surface.h"
 #include "window/imgui_context.h"
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -52,6 +54,10 @@ struct dialog_state {
     // and live texts no longer refit it.
     int fitted_width = 0, fitted_height = 0;
     bool user_sized = false;
+    // For a screen reader: what the last frame drew, and whether the window
+    // has the keyboard's.
+    dialog_layout drawn;
+    bool window_active = false;
 };
 
 // What the window knows of where it runs, found once as it comes to life
@@ -164,10 +170,26 @@ void fit_window(const window_context& context, dialog_state& state, SDL_Window* 
 
 // --- The loop -------------------------------------------------------------------
 
+// Copy, pressed with the mouse, the keyboard or by a screen reader.
+void press_copy(const window_context& context, dialog_state& state) {
+    copy_text(context, state.text.c_str());
+    state.copied_until = SDL_GetTicks() + copied_sign_ms;
+    ++state.frames_due; // the label changes from the next frame on
+}
+
+// A screen reader's press of a button, taken on the window's thread.
+void take_access_action(const window_context& context, dialog_state& state, int action) {
+    if (action == QUILLBOX_ACCESS_CLICK_COPY) {
+        press_copy(context, state);
+    } else if (action == QUILLBOX_ACCESS_CLICK_OK) {
+        state.done = true;
+    }
+}
+
 // Handles one event; true when the window may look different afterwards
 // (input for it, an expose, a new size), so that a frame is due.
 bool handle_event(const SDL_Event& event, const window_context& context, dialog_state& state,
-                  const dialog_surface& surface) {
+                  const dialog_surface& surface, Uint32 access_event) {
     SDL_Window* window = surface.window;
     const bool redraw = surface.imgui->process_event(event);
     switch (event.type) {
@@ -181,6 +203,10 @@ bool handle_event(const SDL_Event& event, const window_context& context, dialog_
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             state.done = true;
         }
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+            event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            state.window_active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        }
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             limit_window_size(context, window);
         }
@@ -191,6 +217,10 @@ bool handle_event(const SDL_Event& event, const window_context& context, dialog_
         }
         break;
     default:
+        if (access_event != 0 && event.type == access_event) {
+            take_access_action(context, state, event.user.code);
+            return true;
+        }
         break;
     }
     return redraw;
@@ -208,7 +238,8 @@ std::optional<Uint32> next_due(const dialog_state& state, std::optional<Uint32> 
 
 // Waits until an event arrives or something is due, and handles what came.
 void wait_for_change(const window_context& context, dialog_state& state,
-                     const dialog_surface& surface, std::optional<Uint32> due) {
+                     const dialog_surface& surface, std::optional<Uint32> due,
+                     Uint32 access_event) {
     SDL_Event event;
     bool got = false;
     if (state.frames_due > 0 || surface.imgui->input_pending()) {
@@ -225,7 +256,7 @@ void wait_for_change(const window_context& context, dialog_state& state,
     }
     bool redraw = false;
     do {
-        redraw |= handle_event(event, context, state, surface);
+        redraw |= handle_event(event, context, state, surface, access_event);
     } while (SDL_PollEvent(&event));
     if (redraw) {
         state.frames_due = frames_per_event;
@@ -265,12 +296,6 @@ void draw_message(dialog_state& state, const message_look& look, const layout_bo
     if (state.focus == focus_target::text) {
         draw_focus_ring(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), look);
     }
-}
-
-void press_copy(const window_context& context, dialog_state& state) {
-    copy_text(context, state.text.c_str());
-    state.copied_until = SDL_GetTicks() + copied_sign_ms;
-    ++state.frames_due; // the label changes from the next frame on
 }
 
 void draw_buttons(const window_context& context, dialog_state& state, const dialog_layout& layout,
@@ -376,6 +401,7 @@ void draw_dialog(const window_context& context, dialog_state& state,
     draw_message(state, look, layout.message_area);
     draw_buttons(context, state, layout, look);
     imgui_compat::pop_no_tab_stop();
+    state.drawn = layout;
     ImGui::End();
 }
 
@@ -426,8 +452,68 @@ void render_frame(const window_context& context, dialog_state& state, const dial
     log.frame_drawn(cpu_now() - start);
 }
 
+int access_focus(focus_target focus) {
+    switch (focus) {
+    case focus_target::text:
+        return QUILLBOX_ACCESS_FOCUS_TEXT;
+    case focus_target::copy:
+        return QUILLBOX_ACCESS_FOCUS_COPY;
+    case focus_target::ok:
+        return QUILLBOX_ACCESS_FOCUS_OK;
+    }
+    return QUILLBOX_ACCESS_FOCUS_NONE;
+}
+
+// What the window shows, for a screen reader.
+void publish_view(const window_context& context, const dialog_state& state,
+                  const dialog_settings& settings, const dialog_surface& surface,
+                  access_link& access) {
+    if (!access.started()) {
+        return;
+    }
+    const text_page& page = state.view.page;
+    // The lines as the text view last drew them (scrolled as it is): each
+    // line's top, the first line's left, the region's room to its right.
+    const ImVec2 origin = state.view.text_origin;
+    const layout_box& area = state.drawn.message_area;
+    const layout_box lines{origin.x, origin.y, std::max(area.x + area.width - origin.x, 0.0f),
+                           page.metrics.line_height};
+    // The message as shown: without its final line feed.
+    std::string_view shown = state.text;
+    if (!shown.empty() && shown.back() == '\n') {
+        shown.remove_suffix(1);
+    }
+    access_view view{settings.caption,
+                     std::string(shown),
+                     lines,
+                     page.metrics.line_height,
+                     state.drawn.copy_button,
+                     state.drawn.ok_button,
+                     state.copied_until.has_value(),
+                     access_focus(state.focus),
+                     state.window_active};
+    for (const line_place& place : page.places) {
+        view.line_tops.push_back(origin.y + place.y);
+    }
+    // A place in the message as (line, column in characters: UTF-8's lead bytes).
+    const auto line_and_column = [&](std::size_t offset) {
+        offset = std::min(offset, page.message.size());
+        const std::size_t line = line_of(page, offset);
+        const auto begin = page.message.begin() + std::ptrdiff_t(page.view.lines[line].begin);
+        const auto column = std::count_if(begin, page.message.begin() + std::ptrdiff_t(offset),
+                                          [](char c) { return (c & 0xc0) != 0x80; });
+        return std::pair{int(line), int(column)};
+    };
+    std::tie(view.caret_line, view.caret_column) = line_and_column(state.view.selection.caret);
+    std::tie(view.selection_start_line, view.selection_start_column) =
+        line_and_column(state.view.selection.start());
+    std::tie(view.selection_stop_line, view.selection_stop_column) =
+        line_and_column(state.view.selection.stop());
+    access.publish(view, surface.window, ratio(context, surface.window), context.on_x11);
+}
+
 void run_loop(const window_context& context, dialog_state& state, const dialog_settings& settings,
-              const dialog_colours& colours, const dialog_surface& surface) {
+              const dialog_colours& colours, const dialog_surface& surface, access_link& access) {
     std::optional<pipe_reader> reader;
     if (settings.live_pid) {
         reader.emplace(live_pipe_path(*settings.live_pid));
@@ -438,7 +524,8 @@ void run_loop(const window_context& context, dialog_state& state, const dialog_s
     }
     frame_log log(surface);
     while (!state.done) {
-        wait_for_change(context, state, surface, next_due(state, next_pipe_poll));
+        wait_for_change(context, state, surface, next_due(state, next_pipe_poll),
+                        access.event_type());
         if (reader && SDL_TICKS_PASSED(SDL_GetTicks(), *next_pipe_poll)) {
             take_live_text(context, state, *reader, surface.window);
             next_pipe_poll = SDL_GetTicks() + pipe_interval_ms;
@@ -453,6 +540,7 @@ void run_loop(const window_context& context, dialog_state& state, const dialog_s
                 --state.frames_due;
             }
         }
+        publish_view(context, state, settings, surface, access);
     }
 }
 
@@ -461,7 +549,8 @@ void run_loop(const window_context& context, dialog_state& state, const dialog_s
 namespace {
 
 // The dialog, from a started SDL to its SDL_Quit.
-window_outcome show_dialog(const dialog_settings& settings, const std::string& text) {
+window_outcome show_dialog(const dialog_settings& settings, const std::string& text,
+                           bool screen_reader) {
     // The desktop's scale comes first: the font, and so the window's size,
     // depend on it. The window is then made at its size: one resized before
     // it is shown may draw its first frame at the old size (SDL 3 under
@@ -515,9 +604,13 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
         write_icccm_title(x11->info.x11.display, x11->info.x11.window, settings.caption);
         parent = attach_to_parent(surface.window, *x11, settings);
     }
+    // Before the window is shown: its focus is announced once the bridge has
+    // settled.
+    access_link access;
+    access.start(screen_reader);
     SDL_ShowWindow(surface.window);
     SDL_RaiseWindow(surface.window);
-    run_loop(context, state, settings, colours, surface);
+    run_loop(context, state, settings, colours, surface, access);
     close_surface(surface);
     ImGui::DestroyContext();
     if (parent) {
@@ -532,6 +625,9 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
 window_outcome run_dialog_window(const dialog_settings& settings, const std::string& text) {
     // Outlives SDL_Quit, which waits on the server too.
     stop_signal_guard stops;
+    // While the program has one thread, and before SDL is told there is no
+    // session bus (video_start).
+    const bool screen_reader = find_screen_reader();
     // SDL's events first: they bring SDL's handlers for SIGINT and SIGTERM,
     // which are wrapped before any display is opened, since that alone can
     // wait for ever on a server that does not answer. (A later SDL_Quit
@@ -544,7 +640,7 @@ window_outcome run_dialog_window(const dialog_settings& settings, const std::str
         return window_outcome::unavailable;
     }
     try {
-        return show_dialog(settings, text);
+        return show_dialog(settings, text, screen_reader);
     } catch (const std::bad_alloc&) {
         // Out of memory half-way: Dear ImGui's state is not to be trusted
         // and stays as it is; the window goes with SDL.

@@ -156,6 +156,7 @@ bool draw_message_view(message_view& view, const message_look& look, ImVec2 size
     const ImVec2 content = message_content_size(view);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     const ImVec2 origin{corner.x + padding().x, corner.y + padding().y};
+    view.text_origin = origin;
     // One item over all of the text: the pointer's presses and drags (the
     // scroll bars, drawn before it, keep theirs).
     ImGui::InvisibleButton("##text", {std::max(content.x, room.x), std::max(content.y, room.y)});

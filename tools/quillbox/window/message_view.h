@@ -32,6 +32,7 @@ struct message_view {
     caret_goal goal;           // the x that Up and Down aim for
     bool reveal_caret = false; // scroll the caret into sight at the next draw
     float room_height = 0;     // of the region in sight at the last draw
+    ImVec2 text_origin{};      // where the last draw put the first line's top left
 };
 
 // The sizes the view lays the message out with, from the current font.
