@@ -39,6 +39,31 @@ for _ in $(seq 10); do
     [[ ${got%x} == "$first_line" ]] && break
 done
 [[ ${got%x} == "$first_line" ]] || fail "Shift+End from the line's start, copied: ${got%x}"
+# A double click takes a word ("3.00GHz": the marks inside it join), a
+# triple click the line without its feed: on the third line's value, found
+# on the screenshot.
+python3 "${0%/*}/measure.py" lines "$work/select.png" 20 16 $((WIDTH - 20)) $((HEIGHT - 60)) \
+    >"$work/lines"
+read -r top bottom _ _ _ value_right < <(sed -n 3p "$work/lines")
+third_line=${report#*$'\n'*$'\n'}
+third_line=${third_line%%$'\n'*}
+for clicks in 2 3; do
+    want=3.00GHz
+    if ((clicks == 3)); then
+        want=$third_line
+    fi
+    printf 'other' | xclip -selection clipboard
+    for _ in $(seq 10); do
+        xdotool windowraise "$id" mousemove --window "$id" $((value_right - 3)) \
+            $(((top + bottom) / 2)) click --repeat "$clicks" --delay 80 1
+        sleep 0.3
+        xdotool windowfocus "$id" key --window "$id" ctrl+c
+        sleep 0.2
+        got=$(clipboard)
+        [[ ${got%x} == "$want" ]] && break
+    done
+    [[ ${got%x} == "$want" ]] || fail "$clicks clicks on a value, copied: ${got%x}"
+done
 close_dialog "quillbox select $$"
 wait_exit "$qb_pid"
 [[ $status == 0 ]] || fail "status $status"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -33,6 +34,16 @@ SDL_Texture* make_texture(SDL_Renderer* renderer, int width, int height) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return texture;
+}
+
+// The time two clicks may stand apart and still count as one double click,
+// as SDL counts its own clicks: SDL_MOUSE_DOUBLE_CLICK_TIME (milliseconds)
+// where it is set, else SDL's 500 ms on X11 and Wayland, which keep no such
+// setting of their own (Dear ImGui's 300 ms is shorter than any desktop's).
+float double_click_seconds() {
+    const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+    const int ms = hint && *hint ? std::atoi(hint) : 0;
+    return float(ms > 0 ? ms : 500) / 1000.0f;
 }
 
 } // namespace
@@ -69,6 +80,7 @@ imgui_sdl::imgui_sdl(SDL_Window* window, SDL_Renderer* renderer)
     io.ConfigInputTrickleEventQueue = false;
 #endif
     imgui_input::map_keys(io);
+    io.MouseDoubleClickTime = double_click_seconds();
 #if QUILLBOX_IMGUI_DYNAMIC_TEXTURES
     // Dear ImGui asks for textures as it needs them (glyphs of new sizes).
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;

@@ -5,7 +5,7 @@
 namespace about::quillbox {
 namespace {
 
-std::size_t move_place(const text_page& page, std::size_t caret, caret_move move) {
+std::size_t move_place(const text_page& page, std::size_t caret, caret_move move, float x) {
     const std::string_view text = page.message;
     const std::size_t index = line_of(page, caret);
     const message_line& line = page.view.lines[index];
@@ -15,11 +15,9 @@ std::size_t move_place(const text_page& page, std::size_t caret, caret_move move
     case caret_move::right:
         return next_boundary(text, caret);
     case caret_move::up:
-        return index == 0 ? 0 : hit_line(page, index - 1, offset_x(page, caret));
+        return index == 0 ? 0 : hit_line(page, index - 1, x);
     case caret_move::down:
-        return index + 1 >= page.view.lines.size()
-                   ? line.end()
-                   : hit_line(page, index + 1, offset_x(page, caret));
+        return index + 1 >= page.view.lines.size() ? line.end() : hit_line(page, index + 1, x);
     case caret_move::line_start:
         return line.begin;
     case caret_move::line_end:
@@ -96,8 +94,13 @@ text_selection select_all(const text_page& page) {
 
 text_selection move_caret(const text_page& page, text_selection selection, caret_move move,
                           bool extend) {
+    return move_caret(page, selection, move, extend, offset_x(page, selection.caret));
+}
+
+text_selection move_caret(const text_page& page, text_selection selection, caret_move move,
+                          bool extend, float x) {
     if (extend) {
-        selection.caret = move_place(page, selection.caret, move);
+        selection.caret = move_place(page, selection.caret, move, x);
         return selection;
     }
     std::size_t place = 0;
@@ -106,13 +109,22 @@ text_selection move_caret(const text_page& page, text_selection selection, caret
     } else if (!selection.empty() && move == caret_move::right) {
         place = selection.stop();
     } else {
-        place = move_place(page, selection.caret, move);
+        place = move_place(page, selection.caret, move, x);
     }
     return {place, place};
 }
 
+float goal_x(const text_page& page, const caret_goal& goal, text_selection selection) {
+    return goal.caret == selection.caret ? goal.x : offset_x(page, selection.caret);
+}
+
 text_selection move_caret_lines(const text_page& page, text_selection selection, int lines,
                                 bool extend) {
+    return move_caret_lines(page, selection, lines, extend, offset_x(page, selection.caret));
+}
+
+text_selection move_caret_lines(const text_page& page, text_selection selection, int lines,
+                                bool extend, float x) {
     const std::size_t index = line_of(page, selection.caret);
     const long last = long(page.view.lines.size()) - 1;
     const long target = long(index) + (lines < 0 ? std::min(lines, -1) : std::max(lines, 1));
@@ -122,7 +134,7 @@ text_selection move_caret_lines(const text_page& page, text_selection selection,
     } else if (target > last) {
         place = page.message.size();
     } else {
-        place = hit_line(page, std::size_t(target), offset_x(page, selection.caret));
+        place = hit_line(page, std::size_t(target), x);
     }
     return extend ? text_selection{selection.anchor, place} : text_selection{place, place};
 }

@@ -54,6 +54,27 @@ enum class caret_move {
 text_selection move_caret_lines(const text_page& page, text_selection selection, int lines,
                                 bool extend);
 
+// The x that Up, Down, Page Up and Page Down aim for (a "sticky" column):
+// the caret's own x when a run of them begins, held through the run, so that
+// the caret passing through a shorter line, or a line outside the columns,
+// comes back to its x on a longer one (a value's column again, as the x is
+// the same for every value). The goal holds while the caret stays where the
+// last of those keys left it; any other move starts afresh.
+struct caret_goal {
+    std::size_t caret = std::size_t(-1); // where the last vertical move left the caret
+    float x = 0;
+};
+
+// The x a vertical move from `selection` aims for.
+float goal_x(const text_page& page, const caret_goal& goal, text_selection selection);
+
+// Up and Down (move_caret's up and down) and Page Up and Page Down aimed at
+// `x` instead of the caret's own x; the others as move_caret.
+text_selection move_caret(const text_page& page, text_selection selection, caret_move move,
+                          bool extend, float x);
+text_selection move_caret_lines(const text_page& page, text_selection selection, int lines,
+                                bool extend, float x);
+
 // The selection after a caret key. With `extend` (Shift held) the anchor
 // stays and the caret moves; without, the selection collapses to one place:
 // left and right collapse a selection to its start and its stop, the others

@@ -133,8 +133,13 @@ message_view make_message_view(std::string message) {
 }
 
 void update_message(message_view& view, std::string message) {
+    const text_selection before = view.selection;
     text_page page = lay_out_page(std::move(message), text_width, message_metrics());
     view.selection = carry_selection(view.page, page, view.selection);
+    // A drag by words or lines goes on from the same first one; Up and Down
+    // keep aiming at the same x.
+    view.grab.first = carry_selection(view.page, page, view.grab.first);
+    view.goal.caret = view.goal.caret == before.caret ? view.selection.caret : std::size_t(-1);
     view.page = std::move(page);
 }
 
@@ -156,12 +161,22 @@ bool draw_message_view(message_view& view, const message_look& look, ImVec2 size
     // scroll bars, drawn before it, keep theirs).
     ImGui::InvisibleButton("##text", {std::max(content.x, room.x), std::max(content.y, room.y)});
     const ImVec2 mouse = ImGui::GetIO().MousePos;
-    const auto place = [&] { return hit_test(view.page, mouse.x - origin.x, mouse.y - origin.y); };
+    const ImVec2 point{mouse.x - origin.x, mouse.y - origin.y};
     const bool pressed = ImGui::IsItemActivated();
     if (pressed) {
-        view.selection = press_at(view.selection, place(), ImGui::GetIO().KeyShift);
+        // Two clicks in the double-click time take a word, three a line;
+        // with Shift a press extends by characters, however many.
+        const int clicks = ImGui::GetMouseClickedCount(ImGuiMouseButton_Left);
+        const bool shift = ImGui::GetIO().KeyShift;
+        view.goal = {};
+        view.grab = grab_at(view.page, point.x, point.y, shift ? 1 : clicks);
+        view.selection = view.grab.unit == select_unit::character
+                             ? press_at(view.selection, view.grab.first.caret, shift)
+                             : view.grab.first;
     } else if (ImGui::IsItemActive()) {
-        view.selection = drag_to(view.selection, place());
+        view.selection = view.grab.unit == select_unit::character
+                             ? drag_to(view.selection, hit_test(view.page, point.x, point.y))
+                             : drag_grab(view.page, view.grab, point.x, point.y);
         // Past an edge, the text scrolls along.
         const ImVec2 top_left = ImGui::GetWindowPos();
         const ImVec2 bottom_right{top_left.x + room.x, top_left.y + room.y};
@@ -217,9 +232,18 @@ bool take_caret_keys(message_view& view) {
         {ImGuiKey_End, ctrl ? caret_move::text_end : caret_move::line_end},
     };
     bool moved = false;
+    // Up, Down and the page keys aim at one x through a run of them.
+    const auto aim = [&] { return goal_x(view.page, view.goal, view.selection); };
+    const auto aimed = [&](float x) { view.goal = {view.selection.caret, x}; };
     for (const auto& [key, move] : moves) {
         if (imgui_compat::key_pressed(key)) {
-            view.selection = move_caret(view.page, view.selection, move, io.KeyShift);
+            const bool vertical = move == caret_move::up || move == caret_move::down;
+            const float x = aim();
+            view.selection = move_caret(view.page, view.selection, move, io.KeyShift, x);
+            view.goal = {};
+            if (vertical) {
+                aimed(x);
+            }
             moved = true;
         }
     }
@@ -227,7 +251,9 @@ bool take_caret_keys(message_view& view) {
     for (const auto& [key, lines] :
          {std::pair{ImGuiKey_PageUp, -page_lines}, std::pair{ImGuiKey_PageDown, page_lines}}) {
         if (imgui_compat::key_pressed(key)) {
-            view.selection = move_caret_lines(view.page, view.selection, lines, io.KeyShift);
+            const float x = aim();
+            view.selection = move_caret_lines(view.page, view.selection, lines, io.KeyShift, x);
+            aimed(x);
             moved = true;
         }
     }

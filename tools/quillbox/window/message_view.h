@@ -6,6 +6,7 @@
 #include "text_view/contrast.h"
 #include "text_view/layout.h"
 #include "text_view/selection.h"
+#include "text_view/units.h"
 
 #include <imgui.h>
 #include <string>
@@ -27,6 +28,8 @@ message_look message_look_of(const dialog_palette& palette);
 struct message_view {
     text_page page;
     text_selection selection;
+    pointer_grab grab;         // what the last press took (a word, a line), for its drag
+    caret_goal goal;           // the x that Up and Down aim for
     bool reveal_caret = false; // scroll the caret into sight at the next draw
     float room_height = 0;     // of the region in sight at the last draw
     ImVec2 text_origin{};      // where the last draw put the first line's top left

@@ -3,6 +3,8 @@
 #include "text_view/selection.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <vector>
 
 namespace about::quillbox {
 namespace {
@@ -162,6 +164,59 @@ TEST(QuillboxSelection, ACarriedSelectionIsAlwaysAPieceOfTheNewText) {
             }
         }
     }
+}
+
+TEST(QuillboxSelection, UpAndDownKeepTheirColumnThroughShortLines) {
+    // Values begin at 72 (the widest label, "CD EF:", is 60 wide, then the
+    // 12 px gap); the caret starts in the first value's sixth character, at
+    // x 122.
+    const text_page page = test_page("AB: xyzxyz\nshort\nCD EF: 1234567\n\n"
+                                     "a plain line longer than all\nEF: 12\nGH: 123456789\n");
+    ASSERT_EQ(page.value_x, 72);
+    const auto& lines = page.view.lines;
+    const std::size_t start = lines[0].value_begin() + 5;
+    // A run of presses as the view makes it: each aims at the goal, which
+    // then holds where the caret went.
+    const auto run = [&](std::initializer_list<int> steps) {
+        text_selection selection{start, start};
+        caret_goal goal;
+        std::vector<std::size_t> carets;
+        for (const int step : steps) {
+            const float x = goal_x(page, goal, selection);
+            selection = step == 1 || step == -1
+                            ? move_caret(page, selection,
+                                         step < 0 ? caret_move::up : caret_move::down, false, x)
+                            : move_caret_lines(page, selection, step, false, x);
+            goal = {selection.caret, x};
+            carets.push_back(selection.caret);
+        }
+        return carets;
+    };
+    const std::vector<std::size_t> down = run({1, 1, 1, 1, 1, 1});
+    const std::vector<std::size_t> want_down = {
+        lines[1].end(),             // "short" ends left of 122
+        lines[2].value_begin() + 5, // back in the value column: "1234567"'s sixth
+        lines[3].begin,             // an empty line
+        lines[4].begin + 12,        // a plain line: x 120 is its twelfth character
+        lines[5].end(),             // "12" ends left of it
+        lines[6].value_begin() + 5, // and the value column again
+    };
+    EXPECT_EQ(down, want_down);
+    // Up goes back the same way; Page Down over two lines at once too.
+    EXPECT_EQ(run({1, 1, -1, -1}).back(), start);
+    EXPECT_EQ(run({2, 2, 2}),
+              (std::vector<std::size_t>{lines[2].value_begin() + 5, lines[4].begin + 12,
+                                        lines[6].value_begin() + 5}));
+    // Without a goal each move starts from where the caret is: the end of
+    // "short" is x 50, in the label column below.
+    const text_selection twice = move_caret(
+        page, move_caret(page, {start, start}, caret_move::down, false), caret_move::down, false);
+    EXPECT_EQ(twice.caret, lines[2].begin + 5);
+    // The goal holds only while the caret stays where it left it.
+    const caret_goal goal{lines[1].end(), 122};
+    EXPECT_EQ(goal_x(page, goal, {lines[1].end(), lines[1].end()}), 122);
+    EXPECT_EQ(goal_x(page, goal, {lines[1].begin, lines[1].begin}), 0);
+    EXPECT_EQ(goal_x(page, goal, {lines[0].begin, lines[1].end()}), 122) << "Shift+Down too";
 }
 
 } // namespace
