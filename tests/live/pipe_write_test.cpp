@@ -81,14 +81,19 @@ TEST(PipeWrite, EveryMessageArrivesWholeThoughThePipeTakesItInParts) {
 }
 
 // A pipe made by the test, with room for part of a message only, and held open
-// for reading and writing (so the updater always finds a reader).
+// for reading (so the updater always finds a reader). The test's own writer
+// has closed it before any watch is set: every close for writing seen later
+// is the updater's.
 struct nearly_full_pipe {
     nearly_full_pipe() {
         EXPECT_EQ(mkfifo(own_pipe_path().c_str(), 0600), 0);
-        held = open(own_pipe_path().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        held = open(own_pipe_path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         EXPECT_GE(held, 0);
         EXPECT_EQ(fcntl(held, F_SETPIPE_SZ, 4096), 4096);
-        EXPECT_EQ(write(held, filler.data(), filler.size()), ssize_t(filler.size()));
+        const int filling = open(own_pipe_path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(filling, 0);
+        EXPECT_EQ(write(filling, filler.data(), filler.size()), ssize_t(filler.size()));
+        close(filling);
     }
     ~nearly_full_pipe() {
         if (held >= 0) {
@@ -127,8 +132,10 @@ TEST(PipeWrite, AReaderThatLeavesMidMessageIsGivenUpOn) {
         ASSERT_TRUE(wait_until_queued(pipe.held, int(pipe.filler.size()) + 64));
         close(pipe.held);
         pipe.held = -1;
-        // The test's end, then the updater's, given up.
-        ASSERT_TRUE(wait_for_writer_closes(events, 2)) << "the updater still writes";
+        // The updater's end, given up. (The reader's own close is no close for
+        // writing: inotify merges like events not yet read, so a close of the
+        // test's and the updater's could have counted as one.)
+        ASSERT_TRUE(wait_for_writer_closes(events, 1)) << "the updater still writes";
         close(events);
         expect_one_report(test::read_one_open(own_pipe_path()));
         request_updater_stop();
