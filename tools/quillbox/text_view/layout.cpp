@@ -108,6 +108,14 @@ text_page lay_out_page(std::string message, measure_text measure, const view_met
     return page;
 }
 
+label_alignment fitting_alignment(const text_page& page, float view_width,
+                                  label_alignment preferred) {
+    if (page.label_column > 0 && view_width < page.label_column + page.metrics.column_gap) {
+        return label_alignment::left;
+    }
+    return preferred;
+}
+
 std::size_t line_of(const text_page& page, std::size_t offset) {
     const auto& lines = page.view.lines;
     const auto after = std::upper_bound(

@@ -58,6 +58,15 @@ struct text_page {
 // Lays `message` out.
 text_page lay_out_page(std::string message, measure_text measure, const view_metrics& metrics);
 
+// How the labels of `page` stand in a view `view_width` wide (the text's own
+// width, without margins): as `preferred`, unless labels right-aligned would
+// not fit. Right-aligned labels end where their values begin, so in a view
+// narrower than the label column and its gap the short labels stand beyond
+// its right edge, and the view would open on an empty band: there they begin
+// at the left edge. A page without columns keeps `preferred`.
+label_alignment fitting_alignment(const text_page& page, float view_width,
+                                  label_alignment preferred);
+
 // The line that holds `offset` (0 to message.size()); the offset past a
 // final line feed belongs to the last line.
 std::size_t line_of(const text_page& page, std::size_t offset);

@@ -102,6 +102,11 @@ void reveal(const message_view& view, ImVec2 room) {
 
 } // namespace
 
+// Each label ends where its value begins: the eye goes from one to the other
+// without crossing a gap as wide as the longest label (where the view is wide
+// enough: see fitting_alignment).
+constexpr label_alignment preferred_alignment = label_alignment::right;
+
 message_look message_look_of(const dialog_palette& palette) {
     return {colour(palette.area),      colour(palette.message),       colour(palette.label),
             colour(palette.selection), colour(palette.selected_text), colour(palette.ring)};
@@ -120,9 +125,7 @@ view_metrics message_metrics() {
     metrics.group_gap = std::round(metrics.line_height * 0.5f);
     metrics.column_gap = std::round(text_width("M") * 1.5f);
     metrics.feed_width = text_width(" ");
-    // Each label ends where its value begins: the eye goes from one to the
-    // other without crossing a gap as wide as the longest label.
-    metrics.alignment = label_alignment::right;
+    metrics.alignment = preferred_alignment;
     return metrics;
 }
 
@@ -134,7 +137,9 @@ message_view make_message_view(std::string message) {
 
 void update_message(message_view& view, std::string message) {
     const text_selection before = view.selection;
-    text_page page = lay_out_page(std::move(message), text_width, message_metrics());
+    view_metrics metrics = message_metrics();
+    metrics.alignment = view.page.metrics.alignment; // as the last draw found it fits
+    text_page page = lay_out_page(std::move(message), text_width, metrics);
     view.selection = carry_selection(view.page, page, view.selection);
     // A drag by words or lines goes on from the same first one; Up and Down
     // keep aiming at the same x.
@@ -153,6 +158,15 @@ bool draw_message_view(message_view& view, const message_look& look, ImVec2 size
     ImGui::PopStyleColor();
     const ImVec2 room = ImGui::GetContentRegionAvail();
     view.room_height = room.y;
+    const label_alignment alignment =
+        fitting_alignment(view.page, room.x - 2 * padding().x, preferred_alignment);
+    if (alignment != view.page.metrics.alignment) {
+        // The same message, so the selection's offsets still hold.
+        view_metrics metrics = view.page.metrics;
+        metrics.alignment = alignment;
+        measure_text measure = view.page.measure;
+        view.page = lay_out_page(std::move(view.page.message), std::move(measure), metrics);
+    }
     const ImVec2 content = message_content_size(view);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     const ImVec2 origin{corner.x + padding().x, corner.y + padding().y};

@@ -40,6 +40,30 @@ TEST(QuillboxTextLayout, RightAlignedLabelsEndAtTheColumnsEdge) {
     }
 }
 
+// Right-aligned labels only where the label column (270) and its gap (12)
+// fit in the view; a page without labels keeps what it is given.
+TEST(QuillboxTextLayout, LabelsStandRightAlignedOnlyWhereTheirColumnFits) {
+    const text_page report = test_page(full_report(), label_alignment::right);
+    const text_page plain = test_page("no labels here\nnor here\n", label_alignment::right);
+    struct row {
+        const text_page& page;
+        float view_width;
+        label_alignment preferred, expected;
+        const char* why;
+    } rows[] = {
+        {report, 800, label_alignment::right, label_alignment::right, "wide: as preferred"},
+        {report, 282, label_alignment::right, label_alignment::right, "column and gap just fit"},
+        {report, 281, label_alignment::right, label_alignment::left,
+         "a pixel short: from the left"},
+        {report, 1, label_alignment::right, label_alignment::left, "a window of 1 pixel"},
+        {report, 100, label_alignment::left, label_alignment::left, "left stays left"},
+        {plain, 1, label_alignment::right, label_alignment::right, "no columns to fit"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(fitting_alignment(r.page, r.view_width, r.preferred), r.expected) << r.why;
+    }
+}
+
 TEST(QuillboxTextLayout, GroupsHaveAGapAboveThemAndNothingElseDoes) {
     const text_page page = test_page(full_report());
     // OS 5 lines, CPU 4, RANDOM-ACCESS 3, SWAP 3, GPU 3.
