@@ -122,6 +122,12 @@ send "${report/1.50 GB/2.75 GB}"$'EXTRA LINE: yes\n'
 /usr/bin/python3 "$client" wait-name "$caption" 7 "EXTRA LINE: yes" ||
     fail "a line added by an update did not reach the tree"
 /usr/bin/python3 "$client" wait-name "$caption" 8 Copy || fail "Copy is not after the added line"
+# A line that is not UTF-8 (a character's first two bytes of three) is read
+# with U+FFFD in their place: D-Bus takes nothing else, and would end the
+# dialog.
+send "${report/1.50 GB/2.75 GB}"$'EXTRA LINE: \xe2\x82 cut\n'
+/usr/bin/python3 "$client" wait-name "$caption" 7 $'EXTRA LINE: \xef\xbf\xbd cut' ||
+    fail "a line that is not UTF-8 did not reach the tree as U+FFFD"
 send "${report/1.50 GB/2.75 GB}"
 /usr/bin/python3 "$client" wait-name "$caption" 7 Copy || fail "the removed line stayed in the tree"
 # Copy's action copies, and the button says so for a while.

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -733,12 +734,37 @@ void run_bridge() {
     g_main_loop_run(loop);
 }
 
+// The text as UTF-8, which D-Bus insists on (libdbus ends a program that
+// sends it anything else), where the message may hold any bytes: a
+// character's bytes that do not make one (a lead byte with the continuation
+// bytes after it) become one U+FFFD, so each character the window counts is
+// one here too.
+std::string as_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = at + 1;
+        while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xc0) == 0x80) {
+            ++end;
+        }
+        const std::string_view character = bytes.substr(at, end - at);
+        if (g_utf8_validate(character.data(), gssize(character.size()), nullptr)) {
+            text += character;
+        } else {
+            text += "\xef\xbf\xbd";
+        }
+        at = end;
+    }
+    return text;
+}
+
 std::vector<std::string> lines_of(const char* text) {
     std::vector<std::string> lines;
     std::string_view rest = text ? text : "";
     while (true) {
         const std::size_t end = rest.find('\n');
-        lines.emplace_back(rest.substr(0, end));
+        lines.push_back(as_utf8(rest.substr(0, end)));
         if (end == std::string_view::npos) {
             break;
         }
@@ -752,9 +778,9 @@ void publish(const quillbox_access_snapshot* snapshot) {
         return;
     }
     shown next;
-    next.caption = snapshot->caption ? snapshot->caption : "";
+    next.caption = as_utf8(snapshot->caption ? snapshot->caption : "");
     next.lines = lines_of(snapshot->text);
-    next.copy_label = snapshot->copy_label ? snapshot->copy_label : "";
+    next.copy_label = as_utf8(snapshot->copy_label ? snapshot->copy_label : "");
     next.window = snapshot->window;
     next.origin_known = snapshot->origin_known;
     next.text_area = snapshot->text_area;
