@@ -2,10 +2,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace about::quillbox {
 namespace {
+
+// Whether SDL's event queue still takes the presses: the module's thread
+// lives on until the process ends, and SDL_Quit takes the queue down.
+std::mutex queue_lock;
+bool queue_open = false;
 
 // On the module's thread: the press becomes an event of the window's. The
 // event type travels as the context itself, so that a press arriving as the
@@ -14,7 +20,10 @@ void post_action(void* event_type, int action) {
     SDL_Event event{};
     event.type = Uint32(reinterpret_cast<std::uintptr_t>(event_type));
     event.user.code = action;
-    SDL_PushEvent(&event);
+    const std::lock_guard lock(queue_lock);
+    if (queue_open) {
+        SDL_PushEvent(&event);
+    }
 }
 
 int units(float pixels, float pixels_per_unit) {
@@ -36,9 +45,22 @@ void access_link::start(bool screen_reader) {
     if (type == Uint32(-1)) {
         return;
     }
+    {
+        const std::lock_guard lock(queue_lock);
+        queue_open = true;
+    }
     if (module_.start(post_action, reinterpret_cast<void*>(std::uintptr_t(type)))) {
         event_type_ = type;
     }
+}
+
+void access_link::stop_actions() {
+    const std::lock_guard lock(queue_lock);
+    queue_open = false;
+}
+
+access_link::~access_link() {
+    stop_actions();
 }
 
 void access_link::publish(const access_view& view, SDL_Window* window, float pixels_per_unit,

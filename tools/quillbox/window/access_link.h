@@ -32,8 +32,16 @@ struct access_view {
 
 class access_link {
   public:
+    access_link() = default;
+    access_link(const access_link&) = delete;
+    access_link& operator=(const access_link&) = delete;
+    // Takes no more presses (as stop_actions).
+    ~access_link();
     // Starts the module when `screen_reader` says one is on; nothing else.
     void start(bool screen_reader);
+    // From here on a screen reader's press is dropped: before SDL_Quit, which
+    // takes down the queue the presses go to.
+    void stop_actions();
     // The SDL event type a screen reader's press comes as (its user.code a
     // quillbox_access_action); 0 while none can come.
     Uint32 event_type() const { return event_type_; }

@@ -611,6 +611,7 @@ window_outcome show_dialog(const dialog_settings& settings, const std::string& t
     SDL_ShowWindow(surface.window);
     SDL_RaiseWindow(surface.window);
     run_loop(context, state, settings, colours, surface, access);
+    access.stop_actions();
     close_surface(surface);
     ImGui::DestroyContext();
     if (parent) {
