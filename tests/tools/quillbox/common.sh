@@ -293,7 +293,8 @@ find_button() {
     button=""
     eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
     [[ -n ${WIDTH:-} ]] || { echo "find_button: no window $window" >&2; return 1; }
-    key="$window ${WIDTH}x$HEIGHT"
+    # The X server gives a later client the ids of one gone: the process too.
+    key="${qb_pid:-} $window ${WIDTH}x$HEIGHT"
     if [[ -z ${button_boxes[$key]:-} ]]; then
         read -r sw sh < <(xdotool getdisplaygeometry)
         if ((X > 0 || Y > 0)); then

@@ -5,7 +5,8 @@
 # state is the screen-saver extension's, as xssstate reads it: on, off or
 # disabled (suspended by a client).
 . "${0%/*}/common.sh" screen_saver "$@"
-command -v xssstate >/dev/null || { echo "skipped: no xssstate (suckless-tools)"; exit 77; }
+source "${0%/*}/../../support/skip.sh"
+need_tools test xssstate
 own_display
 xset s 2 2 || fail "xset s 2 2"
 

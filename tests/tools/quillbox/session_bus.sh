@@ -5,9 +5,8 @@
 # dbus-daemon that outlives the program, as long as the X server lives.
 # Where a session bus exists, at either place, it still starts none.
 . "${0%/*}/common.sh" session_bus "$@"
-for program in dbus-launch dbus-daemon; do
-    command -v $program >/dev/null || { echo "skipped: no $program (dbus-x11)"; exit 77; }
-done
+source "${0%/*}/../../support/skip.sh"
+need_tools test dbus-launch dbus-daemon
 own_display
 unset DBUS_SESSION_BUS_ADDRESS
 export XDG_RUNTIME_DIR=$work/runtime
